@@ -1,0 +1,44 @@
+// What the program asks of the operating system and of Qt's application object, in one place:
+// the command line, the regional locale, the tick counter and the test for an existing file.
+// Everything above this layer is written against these functions, so tests can set the command
+// line and the environment and see the program follow.
+
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// commandLineParameters returns the program's parameters without its own path, already split and
+// unquoted by the shell or the file manager. Empty before a QCoreApplication exists.
+QStringList commandLineParameters();
+
+// setCommandLineParameters replaces what commandLineParameters returns; std::nullopt goes back to
+// the real command line. For tests, which cannot restart the application object.
+void setCommandLineParameters(std::optional<QStringList> Parameters);
+
+// regionalLocaleName returns the locale that governs number formats, read from the environment at
+// every call: the first non-empty of LC_ALL, LC_NUMERIC and LANG (glibc's order for the numeric
+// category). Empty when none is set.
+QString regionalLocaleName();
+
+// isSwedishSwedenLocale tells whether a locale name is Swedish as used in Sweden: language "sv",
+// territory "SE", any codeset or modifier. sv_FI, a bare "sv", C and POSIX are not.
+bool isSwedishSwedenLocale(const QString &Name);
+
+// regionalDecimalSeparator returns the decimal separator of the regional locale, "." when none can
+// be read.
+QString regionalDecimalSeparator();
+
+// tickCount returns CLOCK_MONOTONIC in milliseconds, truncated to 32 bits, so that the difference
+// of two readings wraps like the counter it stands in for.
+std::uint32_t tickCount();
+
+// fileExists tells whether Name is an existing path that, after following symbolic links, is a
+// regular file. Directories, FIFOs, sockets and devices do not count: reading them may never end.
+bool fileExists(const QString &Name);
+
+} // namespace platform

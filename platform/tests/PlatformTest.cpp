@@ -1,0 +1,110 @@
+#include "Platform.h"
+
+#include "LocaleScope.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void localeNameFollowsGlibcOrder_data()
+    {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QByteArray>("lcNumeric");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LC_ALL first") << QByteArray("sv_SE.UTF-8") << QByteArray("en_GB")
+                                      << QByteArray("de_DE") << "sv_SE.UTF-8";
+        QTest::newRow("empty LC_ALL skipped")
+            << QByteArray("") << QByteArray("en_GB") << QByteArray("sv_SE") << "en_GB";
+        QTest::newRow("LANG last")
+            << QByteArray() << QByteArray() << QByteArray("sv_SE") << "sv_SE";
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << "";
+    }
+    void localeNameFollowsGlibcOrder()
+    {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QByteArray, lcNumeric);
+        QFETCH(QByteArray, lang);
+        QFETCH(QString, expected);
+        auto Arg = [](const QByteArray &V) {
+            return V.isNull() ? nullptr : V.constData();
+        };
+        LocaleScope Scope(Arg(lcAll), Arg(lcNumeric), Arg(lang));
+        QCOMPARE(platform::regionalLocaleName(), expected);
+    }
+
+    void swedishSwedenOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("swedish");
+        for (const char *Name :
+             {"sv_SE", "sv_SE.UTF-8", "sv_SE.utf8", "sv_SE@euro", "sv_SE.ISO-8859-1@euro"})
+            QTest::newRow(Name) << Name << true;
+        for (const char *Name : {"sv_FI", "sv_FI.UTF-8", "sv", "sv.UTF-8", "en_SE", "C", "POSIX",
+                                 "", "C.UTF-8", "en_US.UTF-8", "sv_SEX"})
+            QTest::newRow(*Name ? Name : "(empty)") << Name << false;
+    }
+    void swedishSwedenOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, swedish);
+        QCOMPARE(platform::isSwedishSwedenLocale(name), swedish);
+    }
+
+    void decimalSeparator()
+    {
+        {
+            LocaleScope Scope("sv_SE.UTF-8");
+            QCOMPARE(platform::regionalDecimalSeparator(), ",");
+        }
+        {
+            LocaleScope Scope(nullptr, "sv_SE", "en_US.UTF-8");
+            QCOMPARE(platform::regionalDecimalSeparator(), ",");
+        }
+        for (const char *Name : {"en_US.UTF-8", "C", "POSIX", "xx_YY", ""}) {
+            LocaleScope Scope(Name);
+            QCOMPARE(platform::regionalDecimalSeparator(), ".");
+        }
+    }
+
+    void existingFileMeansRegularFile()
+    {
+        QTemporaryDir Dir;
+        QVERIFY(Dir.isValid());
+        const QString File = Dir.filePath("a file.bin");
+        QFile F(File);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.close();
+        QVERIFY(QFile::link(File, Dir.filePath("link")));
+        QVERIFY(QFile::link(Dir.filePath("gone"), Dir.filePath("dangling")));
+        QVERIFY(QDir(Dir.path()).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(Dir.filePath("fifo")).constData(), 0600), 0);
+
+        QVERIFY(platform::fileExists(File));
+        QVERIFY(platform::fileExists(Dir.filePath("link")));
+        QVERIFY(!platform::fileExists(Dir.filePath("dangling")));
+        QVERIFY(!platform::fileExists(Dir.filePath("folder")));
+        QVERIFY(!platform::fileExists(Dir.filePath("fifo")));
+        QVERIFY(!platform::fileExists(Dir.filePath("missing")));
+        QVERIFY(!platform::fileExists("/dev/zero"));
+        QVERIFY(!platform::fileExists(""));
+    }
+
+    void commandLineCanBeSetAndRestored()
+    {
+        const QStringList Real = platform::commandLineParameters();
+        platform::setCommandLineParameters(QStringList{"/ENGLISH", "x"});
+        QCOMPARE(platform::commandLineParameters(), (QStringList{"/ENGLISH", "x"}));
+        platform::setCommandLineParameters(std::nullopt);
+        QCOMPARE(platform::commandLineParameters(), Real);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "PlatformTest.moc"
