@@ -59,6 +59,8 @@ void SHA1Init(TSHA1Context &Context)
 
 void SHA1Update(TSHA1Context &Context, const void *Data, std::uint32_t Length)
 {
+    if (Length == 0)
+        return; // also keeps a null Data pointer away from memcpy
     // The count of the whole piece goes in first: its low 32 bits with a carry into the high
     // word, then the bits of Length × 8 that lie above bit 31.
     const std::uint32_t LowBits = Length << 3;
