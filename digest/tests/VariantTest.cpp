@@ -11,9 +11,18 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace kvsha1::internal {
+// Names the variant in test messages instead of dumping its bytes.
+void PrintTo(const SHA1Variant &V, std::ostream *Out)
+{
+    *Out << V.Name;
+}
+} // namespace kvsha1::internal
 
 using kvsha1::internal::SHA1BlocksFunction;
 using kvsha1::internal::SHA1Variant;
