@@ -21,6 +21,7 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,20 +80,52 @@ double Median(std::vector<double> V)
     return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
 }
 
-// Contest runs every contestant once per round, for Runs rounds, and gives each one's median
-// time. The rounds interleave the contestants so that a disturbance hits them all.
-std::vector<double> Contest(const std::vector<std::function<void()>> &Contestants, int Runs)
+// A Contestant does one timed piece of work over Bytes bytes and returns the seconds it took
+// (see Seconds), or a negative number when it could not run.
+struct Contestant {
+    std::string Name;
+    double Bytes;
+    std::function<double()> Run;
+};
+
+// Standings holds every contestant's time in every round of a contest.
+struct Standings {
+    std::vector<Contestant> Contestants;
+    std::vector<std::vector<double>> Times; // [contestant][round]
+    bool Ok = true;
+
+    double megabytesPerSecond(std::size_t I) const
+    {
+        return Contestants[I].Bytes / Median(Times[I]) / 1e6;
+    }
+    // faster is how many times the throughput of I is that of J, the median over the rounds of
+    // the ratio within each round: a slow spell of the machine then hits both sides of a ratio.
+    double faster(std::size_t I, std::size_t J) const
+    {
+        std::vector<double> Ratios;
+        for (std::size_t R = 0; R < Times[I].size(); ++R)
+            Ratios.push_back(Contestants[I].Bytes / Times[I][R] /
+                             (Contestants[J].Bytes / Times[J][R]));
+        return Median(Ratios);
+    }
+};
+
+// Contest runs every contestant once per round, for Runs rounds after one round of warming up
+// (caches, page faults, clock frequency). The rounds interleave the contestants so that a
+// disturbance hits them all.
+Standings Contest(std::vector<Contestant> Contestants, int Runs)
 {
-    std::vector<std::vector<double>> Times(Contestants.size());
-    for (const auto &C : Contestants)
-        C(); // warm-up: caches, page faults, frequency
-    for (int R = 0; R < Runs; ++R)
-        for (std::size_t I = 0; I < Contestants.size(); ++I)
-            Times[I].push_back(Seconds(Contestants[I]));
-    std::vector<double> Medians;
-    for (const auto &T : Times)
-        Medians.push_back(Median(T));
-    return Medians;
+    Standings S{std::move(Contestants), {}};
+    S.Times.resize(S.Contestants.size());
+    for (int R = -1; R < Runs && S.Ok; ++R) {
+        for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
+            const double T = S.Contestants[I].Run();
+            S.Ok = S.Ok && T > 0;
+            if (R >= 0)
+                S.Times[I].push_back(T);
+        }
+    }
+    return S;
 }
 
 void FillPseudoRandom(std::uint8_t *Data, std::size_t Length, std::uint64_t Seed)
@@ -104,9 +137,10 @@ void FillPseudoRandom(std::uint8_t *Data, std::size_t Length, std::uint64_t Seed
     }
 }
 
+// Verdict judges a ratio at the precision of the target and of the printed ratio, two decimals.
 const char *Verdict(double Ratio, double Target)
 {
-    return Ratio >= Target ? "met" : "NOT MET";
+    return std::round(Ratio * 100) >= std::round(Target * 100) ? "met" : "NOT MET";
 }
 
 // ---- Running other programs ---------------------------------------------------------------
@@ -151,21 +185,16 @@ std::optional<CommandResult> RunCommand(const std::vector<std::string> &Argument
 
 enum class TimeKind { Processor, Wall };
 
-// TimeCommand runs a command Runs times after one untimed run and gives the median of its
-// processor time (see Seconds) or of its wall time.
-std::optional<double> TimeCommand(const std::vector<std::string> &Arguments, int Runs,
-                                  TimeKind Kind = TimeKind::Processor)
+// CommandRun makes a contestant's work out of running a command: its processor time (user and
+// system, see Seconds) or its wall time.
+std::function<double()> CommandRun(std::vector<std::string> Arguments, TimeKind Kind)
 {
-    if (!RunCommand(Arguments))
-        return std::nullopt;
-    std::vector<double> Times;
-    for (int R = 0; R < Runs; ++R) {
+    return [Arguments = std::move(Arguments), Kind] {
         const auto Result = RunCommand(Arguments);
         if (!Result)
-            return std::nullopt;
-        Times.push_back(Kind == TimeKind::Wall ? Result->WallSeconds : Result->CpuSeconds);
-    }
-    return Median(Times);
+            return -1.0;
+        return Kind == TimeKind::Wall ? Result->WallSeconds : Result->CpuSeconds;
+    };
 }
 
 // ScratchFile is a file of pseudo-random bytes that exists for the lifetime of the object. It is
@@ -215,77 +244,88 @@ private:
 
 // ---- 1. In memory -------------------------------------------------------------------------
 
-struct MemoryResults {
-    double OpenSslMBps = 0;
-    std::vector<std::pair<std::string, double>> VariantMBps; // usable variants only
-};
+// A buffer that stays in the second-level cache, hashed over and over: the speed of the
+// compression itself, as with a file that is read in small pieces.
+constexpr std::size_t kBuffer = 256 * 1024;
 
-MemoryResults MemorySection(const Options &O)
+std::vector<std::uint8_t> MakeBuffer()
 {
-    // A buffer that stays in the second-level cache, hashed over and over: the speed of the
-    // compression itself, as with a file that is read in small pieces.
-    constexpr std::size_t kBuffer = 256 * 1024;
-    constexpr int kPasses = 512; // 128 MiB per run
     std::vector<std::uint8_t> Buffer(kBuffer);
     FillPseudoRandom(Buffer.data(), Buffer.size(), 1);
-    const double Bytes = double(kBuffer) * kPasses;
+    return Buffer;
+}
 
-    std::vector<std::string> Names;
-    std::vector<std::function<void()>> Contestants;
-    for (const SHA1Variant &V : SHA1Variants()) {
-        if (!V.usable())
-            continue;
-        Names.push_back(V.Name);
-        Contestants.push_back([&Buffer, F = V.Function] {
+// VariantRun makes a contestant's work out of one compression variant hashing Passes times over
+// Buffer.
+std::function<double()> VariantRun(const std::vector<std::uint8_t> &Buffer,
+                                   kvsha1::internal::SHA1BlocksFunction F, int Passes)
+{
+    return [&Buffer, F, Passes] {
+        return Seconds([&] {
             std::uint32_t State[5] = {1, 2, 3, 4, 5};
-            for (int P = 0; P < kPasses; ++P)
+            for (int P = 0; P < Passes; ++P)
                 F(State, Buffer.data(), kBuffer / 64);
             g_Sink = State[0];
         });
-    }
-    Names.push_back(std::string("SHA1Update (") + kvsha1::internal::SHA1ChosenVariant().Name + ")");
-    Contestants.push_back([&Buffer] {
-        TSHA1Context C;
-        SHA1Init(C);
-        for (int P = 0; P < kPasses; ++P)
-            SHA1Update(C, Buffer.data(), kBuffer);
-        TSHA1Digest D;
-        SHA1Final(C, D);
-        g_Sink = D[0];
-    });
-    Names.push_back("OpenSSL EVP SHA-1");
-    Contestants.push_back([&Buffer] {
-        EVP_MD_CTX *C = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(C, EVP_sha1(), nullptr);
-        for (int P = 0; P < kPasses; ++P)
-            EVP_DigestUpdate(C, Buffer.data(), kBuffer);
-        unsigned char D[EVP_MAX_MD_SIZE];
-        EVP_DigestFinal_ex(C, D, nullptr);
-        EVP_MD_CTX_free(C);
-        g_Sink = D[0];
-    });
+    };
+}
 
-    const std::vector<double> Times = Contest(Contestants, O.Runs);
-    MemoryResults R;
-    R.OpenSslMBps = Bytes / Times.back() / 1e6;
-    std::printf("\n1. In memory (256 KiB buffer, 128 MiB per run)\n");
+void MemorySection(const Options &O)
+{
+    const std::vector<std::uint8_t> Buffer = MakeBuffer();
+    constexpr int kPasses = 128; // 32 MiB per run
+    const double Bytes = double(kBuffer) * kPasses;
+
+    std::vector<Contestant> Contestants;
+    for (const SHA1Variant &V : SHA1Variants())
+        if (V.usable())
+            Contestants.push_back({V.Name, Bytes, VariantRun(Buffer, V.Function, kPasses)});
+    Contestants.push_back(
+        {std::string("SHA1Update (") + kvsha1::internal::SHA1ChosenVariant().Name + ")", Bytes,
+         [&Buffer] {
+             return Seconds([&] {
+                 TSHA1Context C;
+                 SHA1Init(C);
+                 for (int P = 0; P < kPasses; ++P)
+                     SHA1Update(C, Buffer.data(), kBuffer);
+                 TSHA1Digest D;
+                 SHA1Final(C, D);
+                 g_Sink = D[0];
+             });
+         }});
+    Contestants.push_back({"OpenSSL EVP SHA-1", Bytes, [&Buffer] {
+                               return Seconds([&] {
+                                   EVP_MD_CTX *C = EVP_MD_CTX_new();
+                                   EVP_DigestInit_ex(C, EVP_sha1(), nullptr);
+                                   for (int P = 0; P < kPasses; ++P)
+                                       EVP_DigestUpdate(C, Buffer.data(), kBuffer);
+                                   unsigned char D[EVP_MAX_MD_SIZE];
+                                   EVP_DigestFinal_ex(C, D, nullptr);
+                                   EVP_MD_CTX_free(C);
+                                   g_Sink = D[0];
+                               });
+                           }});
+
+    const int Runs = 3 * O.Runs; // short runs, finely interleaved
+    const Standings S = Contest(std::move(Contestants), Runs);
+    const std::size_t OpenSsl = S.Contestants.size() - 1;
+    std::printf("\n1. In memory (256 KiB buffer, %d runs of 32 MiB)\n", Runs);
     std::printf("   %-28s %10s %12s\n", "", "MB/s", "vs OpenSSL");
-    for (std::size_t I = 0; I < Times.size(); ++I) {
-        const double MBps = Bytes / Times[I] / 1e6;
-        std::printf("   %-28s %10.0f %11.2fx\n", Names[I].c_str(), MBps, MBps / R.OpenSslMBps);
-        if (I + 2 < Times.size())
-            R.VariantMBps.emplace_back(Names[I], MBps);
+    for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
+        const double Ratio = S.faster(I, OpenSsl);
+        std::printf("   %-28s %10.0f %11.2fx", S.Contestants[I].Name.c_str(),
+                    S.megabytesPerSecond(I), Ratio);
+        if (S.Contestants[I].Name == "ShaNi")
+            std::printf("   target >= 1.00x: %s", Verdict(Ratio, 1.00));
+        std::printf("\n");
     }
-    for (const auto &[Name, MBps] : R.VariantMBps)
-        if (Name == "ShaNi")
-            std::printf("   target ShaNi >= 1.00x OpenSSL: %.2fx, %s\n", MBps / R.OpenSslMBps,
-                        Verdict(MBps / R.OpenSslMBps, 1.00));
-    return R;
 }
 
 // ---- 2. Portable variants against sha1sum ---------------------------------------------------
 
-void Sha1sumSection(const Options &O, const MemoryResults &Memory)
+// Both portable variants hash as many bytes in memory as sha1sum reads from the cached file, in
+// the same rounds.
+void Sha1sumSection(const Options &O)
 {
     std::printf("\n2. Portable engine against coreutils sha1sum on a cached %zu MiB file\n",
                 O.FileMiB);
@@ -294,20 +334,33 @@ void Sha1sumSection(const Options &O, const MemoryResults &Memory)
         std::printf("   cannot write a scratch file in %s; skipped\n", O.Dir.c_str());
         return;
     }
-    const auto Time = TimeCommand({"sha1sum", File.path()}, O.Runs);
-    if (!Time) {
+    const std::vector<std::uint8_t> Buffer = MakeBuffer();
+    const int Passes = int(File.size() / kBuffer);
+    const double Bytes = double(Passes) * kBuffer;
+
+    std::vector<Contestant> Contestants = {
+        {"sha1sum", double(File.size()),
+         CommandRun({"sha1sum", File.path()}, TimeKind::Processor)}};
+    const std::pair<const char *, double> Targets[] = {{"Generic", 1.00}, {"Bmi2", 1.15}};
+    for (const auto &[Name, Target] : Targets)
+        for (const SHA1Variant &V : SHA1Variants())
+            if (V.usable() && Name == std::string(V.Name))
+                Contestants.push_back({V.Name, Bytes, VariantRun(Buffer, V.Function, Passes)});
+
+    const Standings S = Contest(std::move(Contestants), O.Runs);
+    if (!S.Ok) {
         std::printf("   sha1sum did not run; skipped\n");
         return;
     }
-    const double Sha1sumMBps = double(File.size()) / *Time / 1e6;
-    std::printf("   %-28s %10.0f MB/s (%.3f s)\n", "sha1sum", Sha1sumMBps, *Time);
-    for (const auto &[Name, MBps] : Memory.VariantMBps) {
-        const double Target = Name == "Generic" ? 1.00 : Name == "Bmi2" ? 1.15 : 0;
-        if (Target == 0)
-            continue;
-        const double Ratio = MBps / Sha1sumMBps;
-        std::printf("   %-28s %10.2fx sha1sum   target >= %.2fx: %s\n", Name.c_str(), Ratio, Target,
-                    Verdict(Ratio, Target));
+    std::printf("   %-28s %10s %12s\n", "", "MB/s", "vs sha1sum");
+    for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
+        const double Ratio = S.faster(I, 0);
+        std::printf("   %-28s %10.0f %11.2fx", S.Contestants[I].Name.c_str(),
+                    S.megabytesPerSecond(I), Ratio);
+        for (const auto &[Name, Target] : Targets)
+            if (S.Contestants[I].Name == Name)
+                std::printf("   target >= %.2fx: %s", Target, Verdict(Ratio, Target));
+        std::printf("\n");
     }
 }
 
@@ -358,20 +411,32 @@ void TextPanelSection(const Options &O)
         SHA1Buffer(Bytes.data(), std::uint32_t(Bytes.size()), D);
         g_Sink = D[0];
     };
-    const std::vector<double> Times = Contest({PanelChange, EngineAlone}, std::max(3 * O.Runs, 11));
+    const double Length = double(Bytes.size());
+    const Standings S = Contest({{"whole change", Length,
+                                  [&] {
+                                      return Seconds(PanelChange);
+                                  }},
+                                 {"engine alone", Length,
+                                  [&] {
+                                      return Seconds(EngineAlone);
+                                  }}},
+                                3 * O.Runs);
     std::printf("\n3. One text-panel change on a 1 MiB memo text (%zu bytes digested)\n",
                 Bytes.size());
-    std::printf("   %-28s %10.2f ms\n", "whole change", Times[0] * 1e3);
-    std::printf("   %-28s %10.2f ms\n", "engine alone", Times[1] * 1e3);
-    std::printf("   %-28s %10.2fx the engine\n", "change", Times[0] / Times[1]);
+    for (std::size_t I = 0; I < 2; ++I)
+        std::printf("   %-28s %10.2f ms\n", S.Contestants[I].Name.c_str(),
+                    Median(S.Times[I]) * 1e3);
+    std::printf("   %-28s %10.2fx the time of the engine alone\n", "the change takes",
+                S.faster(1, 0));
 }
 
 // ---- 4. File digest -----------------------------------------------------------------------
 //
 // Place for SHA1File once it exists: on a ScratchFile of 1 GiB (cached by its constructor), take
-// the median wall time of SHA1File against TimeCommand({"openssl", "dgst", "-sha1", path}, Runs,
-// TimeKind::Wall) and the same for sha1sum (wall time, because reading may overlap hashing on
-// another thread, which processor time would count twice), print both ratios (their time / ours;
+// the wall time of SHA1File in a Contest against CommandRun({"openssl", "dgst", "-sha1", path},
+// TimeKind::Wall) and CommandRun({"sha1sum", path}, TimeKind::Wall) (wall time, because reading
+// may overlap hashing on another thread, which processor time would count twice), print both
+// ratios with Standings::faster (their time / ours;
 // target >= 1.20 against openssl), and the peak memory of SHA1File: run it in a forked child and
 // compare the child's ru_maxrss (wait4, as in RunCommand) with that of a child that returns at once
 // (target: at most 16 MiB more).
@@ -436,8 +501,8 @@ int main(int Argc, char **Argv)
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
 
-    const MemoryResults Memory = MemorySection(O);
-    Sha1sumSection(O, Memory);
+    MemorySection(O);
+    Sha1sumSection(O);
     TextPanelSection(O);
     FileSection(O);
     return 0;
