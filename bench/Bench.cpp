@@ -46,8 +46,6 @@ using Clock = std::chrono::steady_clock;
 using kvsha1::internal::SHA1Variant;
 using kvsha1::internal::SHA1Variants;
 
-constexpr double kMiB = 1024.0 * 1024.0;
-
 // Results go here so that the compiler cannot drop a hash whose digest nobody reads.
 volatile std::uint32_t g_Sink;
 
@@ -152,7 +150,7 @@ struct CommandResult {
 };
 
 // RunCommand starts a program found on PATH with its output thrown away, and returns its wall
-// time and peak memory, or nothing when it could not start or failed.
+// and processor time and its peak memory, or nothing when it could not start or failed.
 std::optional<CommandResult> RunCommand(const std::vector<std::string> &Arguments)
 {
     std::vector<char *> Argv;
@@ -203,7 +201,8 @@ class ScratchFile {
 public:
     ScratchFile(const std::string &Dir, std::size_t Size) : m_size(Size)
     {
-        std::string Pattern = Dir + "/kvsha1-bench-XXXXXX";
+        // A relative folder gets "./" so that no command mistakes the path for an option.
+        std::string Pattern = (Dir.starts_with('/') ? Dir : "./" + Dir) + "/kvsha1-bench-XXXXXX";
         const int Fd = mkstemp(Pattern.data());
         if (Fd < 0)
             return;
