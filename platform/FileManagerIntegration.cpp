@@ -20,7 +20,7 @@ const QString kNemoAction = QStringLiteral("nemo/actions/kvsha1.nemo_action");
 
 const QString kOwnerComment =
     QStringLiteral("# KV-SHA1's context-menu entry: its remove-integration command deletes this "
-                   "file.\n");
+                   "file.");
 
 using Problem = IntegrationProblem;
 
@@ -125,20 +125,27 @@ bool canCarry(const QString &ExecutablePath)
     return true;
 }
 
+// fileText joins Lines, each ended by a line break, in UTF-8.
+QByteArray fileText(const QStringList &Lines)
+{
+    return (Lines.join(u'\n') + u'\n').toUtf8();
+}
+
 QByteArray serviceMenu(const QString &VerbText, const QString &ExecutablePath)
 {
     // KDE shows Name with "&" as its access-key mark, like the verb text itself.
-    const QString Text = kOwnerComment +
-                         QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Service\n"
-                                        "MimeType=all/allfiles;\n"
-                                        "Actions=SHA1;\n"
-                                        "\n"
-                                        "[Desktop Action SHA1]\n") +
-                         QStringLiteral("Name=") + keyFileValue(VerbText) + u'\n' +
-                         QStringLiteral("Exec=") +
-                         keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %f")) + u'\n';
-    return Text.toUtf8();
+    return fileText({
+        kOwnerComment,
+        QStringLiteral("[Desktop Entry]"),
+        QStringLiteral("Type=Service"),
+        QStringLiteral("MimeType=all/allfiles;"),
+        QStringLiteral("Actions=SHA1;"),
+        QString(),
+        QStringLiteral("[Desktop Action SHA1]"),
+        QStringLiteral("Name=") + keyFileValue(VerbText),
+        QStringLiteral("Exec=") +
+            keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %f")),
+    });
 }
 
 QByteArray nautilusScript(const QString &ExecutablePath)
@@ -146,12 +153,15 @@ QByteArray nautilusScript(const QString &ExecutablePath)
     // GNOME Files runs scripts in the folder it shows and passes the chosen files by their names
     // relative to it; the program is given the full path, as from any other file manager.
     const QString Program = shellArgument(ExecutablePath);
-    const QString Text = QStringLiteral("#!/bin/sh\n") + kOwnerComment +
-                         QStringLiteral("case $1 in\n") + QStringLiteral("'') exec ") + Program +
-                         QStringLiteral(" ;;\n") + QStringLiteral("/*) exec ") + Program +
-                         QStringLiteral(" \"$1\" ;;\n") + QStringLiteral("*) exec ") + Program +
-                         QStringLiteral(" \"$PWD/$1\" ;;\n") + QStringLiteral("esac\n");
-    return Text.toUtf8();
+    return fileText({
+        QStringLiteral("#!/bin/sh"),
+        kOwnerComment,
+        QStringLiteral("case $1 in"),
+        QStringLiteral("'') exec ") + Program + QStringLiteral(" ;;"),
+        QStringLiteral("/*) exec ") + Program + QStringLiteral(" \"$1\" ;;"),
+        QStringLiteral("*) exec ") + Program + QStringLiteral(" \"$PWD/$1\" ;;"),
+        QStringLiteral("esac"),
+    });
 }
 
 QByteArray nemoAction(const QString &VerbText, const QString &ExecutablePath)
@@ -161,14 +171,16 @@ QByteArray nemoAction(const QString &VerbText, const QString &ExecutablePath)
     // double quotes with " and \ escaped, so blanks in file names survive Nemo's splitting.
     QString Name = gtkMenuText(VerbText);
     Name.replace(u'%', QStringLiteral("%%"));
-    const QString Text =
-        kOwnerComment + QStringLiteral("[Nemo Action]\n") + QStringLiteral("Name=") +
-        keyFileValue(Name) + u'\n' + QStringLiteral("Exec=") +
-        keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %F")) + u'\n' +
-        QStringLiteral("Selection=s\n"
-                       "Extensions=any;\n"
-                       "Quote=double\n");
-    return Text.toUtf8();
+    return fileText({
+        kOwnerComment,
+        QStringLiteral("[Nemo Action]"),
+        QStringLiteral("Name=") + keyFileValue(Name),
+        QStringLiteral("Exec=") +
+            keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %F")),
+        QStringLiteral("Selection=s"),
+        QStringLiteral("Extensions=any;"),
+        QStringLiteral("Quote=double"),
+    });
 }
 
 // makeFolders creates the missing folders of Folder, each private to the user as the XDG base
