@@ -9,6 +9,7 @@
 
 #include "HexText.h"
 #include "SHAKitbox.h"
+#include "ScaledRatio.h" // ScaledRatio, shared with the file digest
 
 #include <QString>
 #include <cstdint>
@@ -48,11 +49,6 @@ QString AnsiToWide(const AnsiString &Bytes);
 
 // Clamp limits Value to [Minimum, Maximum], testing the minimum first.
 std::int64_t Clamp(std::int64_t Value, std::int64_t Minimum, std::int64_t Maximum);
-
-// ScaledRatio returns A / B × C rounded to the nearest integer, a tie going to the even one
-// (12.5 gives 12, 37.5 gives 38), computed in extended precision. 0 when B is 0 or the result does
-// not fit in 64 bits.
-std::int64_t ScaledRatio(std::int64_t A, std::int64_t B, std::int64_t C);
 
 // FormatTwoDecimals writes Value by the pattern "0.00" with the regional decimal separator: the
 // value is taken to 18 significant digits and then rounded half away from zero at the third
