@@ -1,6 +1,7 @@
 // Kitbox: the small routines that every part of the program shares. The language choice and the
 // bilingual pick, text helpers, the bridge between the GUI's UTF-16 text and the engine's ANSI
-// byte strings, and the number helpers behind the progress percentage and the timing report.
+// byte strings, the number helpers behind the progress percentage and the timing report, and the
+// whole-file text of the signature files.
 //
 // Nothing here keeps state. Every bilingual text is picked at the moment it is shown, as
 // IIf(IsSwedish(), Swedish, English).
@@ -10,6 +11,7 @@
 #include "HexText.h"
 #include "SHAKitbox.h"
 #include "ScaledRatio.h" // ScaledRatio, shared with the file digest
+#include "TextFile.h"    // ReadTextFile, WriteTextFile
 
 #include <QString>
 #include <cstdint>
