@@ -37,7 +37,8 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
 
     // The lock is only advisory, so another program may still write the file. The size at the
     // open is the one the file must keep: a read past it, a read that ends short of it, or another
-    // size at the end means the digest would be of no version of the file.
+    // size at the end means the digest would be of no version of the file. As any other size is a
+    // failure, the percentages are taken against this one, which spares a size query per piece.
     const std::uint64_t Size = File.Size();
     const auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceSize);
     std::uint64_t Position = 0;

@@ -271,12 +271,17 @@ TEST_F(SHA1FileTest, FileLargerThan4GiB)
 {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+    constexpr bool kInstrumented = __has_feature(address_sanitizer);
 #else
     constexpr bool kInstrumented = false;
 #endif
     const std::uint64_t kLarge = (std::uint64_t(4) << 30) + 4097;
     const std::uint64_t kFallback = (std::uint64_t(512) << 20) + 4097;
-    std::uint64_t Size = kInstrumented ? kFallback : kLarge;
+    // The sanitizers slow the engine down too much for gibibytes; the loop's memory safety shows
+    // on a smaller file just as well.
+    const std::uint64_t kInstrumentedSize = (std::uint64_t(64) << 20) + 4097;
+    std::uint64_t Size = kInstrumented ? kInstrumentedSize : kLarge;
     if (kInstrumented)
         std::cout << "[   NOTE   ] instrumented build: " << Size << " bytes instead of " << kLarge
                   << "\n";
@@ -306,9 +311,10 @@ TEST_F(SHA1FileTest, FileLargerThan4GiB)
     EXPECT_TRUE(SHA1File(&Window, P, Digest).Succeeded());
     // Worked out once with an independent tool over the same contents; the file is too large to
     // digest twice in a test.
-    EXPECT_EQ(SHA1DigestToText(Digest), Size == kLarge
-                                            ? "27FDB794ABA9C58E32D5ACE77BCFACA0CC393033"
-                                            : "7C7FE1AD9C47DFACBFB5EBA689D46F8019EE4E6E");
+    const char *Expected = Size == kLarge      ? "27FDB794ABA9C58E32D5ACE77BCFACA0CC393033"
+                           : Size == kFallback ? "7C7FE1AD9C47DFACBFB5EBA689D46F8019EE4E6E"
+                                               : "36F49F7F6A390DFADBB3E6F987540AA4B686CF66";
+    EXPECT_EQ(SHA1DigestToText(Digest), Expected);
     EXPECT_EQ(Window.Events, Paused(Reports));
 }
 
