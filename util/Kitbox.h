@@ -1,6 +1,7 @@
 // Kitbox: the small routines that every part of the program shares. The language choice and the
 // bilingual pick, text helpers, the bridge between the GUI's UTF-16 text and the engine's ANSI
-// byte strings, and the number helpers behind the progress percentage and the timing report.
+// byte strings, the number helpers behind the progress percentage and the timing report, and the
+// whole-file text of the signature files.
 //
 // Nothing here keeps state. Every bilingual text is picked at the moment it is shown, as
 // IIf(IsSwedish(), Swedish, English).
@@ -9,6 +10,8 @@
 
 #include "HexText.h"
 #include "SHAKitbox.h"
+#include "ScaledRatio.h" // ScaledRatio, shared with the file digest
+#include "TextFile.h"    // ReadTextFile, WriteTextFile
 
 #include <QString>
 #include <cstdint>
@@ -48,11 +51,6 @@ QString AnsiToWide(const AnsiString &Bytes);
 
 // Clamp limits Value to [Minimum, Maximum], testing the minimum first.
 std::int64_t Clamp(std::int64_t Value, std::int64_t Minimum, std::int64_t Maximum);
-
-// ScaledRatio returns A / B × C rounded to the nearest integer, a tie going to the even one
-// (12.5 gives 12, 37.5 gives 38), computed in extended precision. 0 when B is 0 or the result does
-// not fit in 64 bits.
-std::int64_t ScaledRatio(std::int64_t A, std::int64_t B, std::int64_t C);
 
 // FormatTwoDecimals writes Value by the pattern "0.00" with the regional decimal separator: the
 // value is taken to 18 significant digits and then rounded half away from zero at the third

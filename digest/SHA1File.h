@@ -1,0 +1,41 @@
+// The digest of a file's contents, with progress reports to the window while it is read.
+//
+// The whole computation runs on the GUI thread. After each report the receiver lets the GUI handle
+// what is pending, so the window repaints and shows the percentage while the caller is still
+// inside SHA1File; the caller disables whatever could start another computation meanwhile.
+
+#pragma once
+
+#include "FileAccess.h"
+#include "SHAKitbox.h"
+
+#include <string>
+
+// HashProgressReceiver is the window's side of the reports, seen from the engine. PostProgress
+// queues a report of Percent (0 to 100) without waiting for it to be handled;
+// ProcessPendingMessages then lets the GUI handle it and whatever else is pending. Both may run
+// arbitrary GUI code, the caller's own handlers included.
+class HashProgressReceiver {
+public:
+    virtual void PostProgress(int Percent) = 0;
+    virtual void ProcessPendingMessages() = 0;
+
+protected:
+    ~HashProgressReceiver() = default;
+};
+
+// SHA1File digests the file FileName (the bytes the kernel sees) into Digest, reporting to Window
+// unless it is nullptr.
+//
+// Reports: 0 once the file is known to exist, then each new rounded percentage after each piece
+// of 4096 bytes is read (also after the last, empty read, and before the piece is digested), then
+// 100 once more when the digest is complete. A file of 32768 bytes reports 0, 12, 25, 38, 50, 62,
+// 75, 88, 100, 100; an empty one 0, 100. ProcessPendingMessages follows every report.
+//
+// Digest is written only on success. NotFound when there is no regular file of that name (nothing
+// is reported); Locked or Failed when it cannot be opened (after the report of 0, none follows) or
+// a read fails; Changed when the file's size changes while it is read, since the digest would then
+// cover no version of the file. No report follows a failure.
+//
+// Memory stays the same whatever the file's size: one read buffer per call.
+FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, TSHA1Digest &Digest);

@@ -1,0 +1,321 @@
+// The file digest: its report sequences, its digest against the engine and OpenSSL, names that are
+// no regular file, and files that cannot be read whole or change while they are read. The changes
+// are made from inside a report, which is where the GUI lets other code run.
+
+#include "SHA1File.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kProcessed = -1; // marks a ProcessPendingMessages call in a recording
+
+// Recorder keeps every report and every ProcessPendingMessages call in order, and runs OnPause,
+// when set, inside the pause that follows a report.
+class Recorder final : public HashProgressReceiver {
+public:
+    void PostProgress(int Percent) override
+    {
+        Events.push_back(Percent);
+        Last = Percent;
+    }
+    void ProcessPendingMessages() override
+    {
+        Events.push_back(kProcessed);
+        if (OnPause)
+            OnPause(Last);
+    }
+
+    std::vector<int> Events;
+    std::function<void(int Percent)> OnPause;
+
+private:
+    int Last = -1;
+};
+
+// Paused gives the recording that the reports produce when each is followed by its pause.
+std::vector<int> Paused(const std::vector<int> &Reports)
+{
+    std::vector<int> Events;
+    for (int Percent : Reports) {
+        Events.push_back(Percent);
+        Events.push_back(kProcessed);
+    }
+    return Events;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t Length)
+{
+    std::vector<std::uint8_t> Bytes(Length);
+    std::mt19937 Rng(std::uint32_t(Length) + 7);
+    for (auto &B : Bytes)
+        B = std::uint8_t(Rng());
+    return Bytes;
+}
+
+TSHA1Digest BufferDigest(const std::vector<std::uint8_t> &Bytes)
+{
+    TSHA1Digest D;
+    SHA1Buffer(Bytes.data(), std::uint32_t(Bytes.size()), D);
+    return D;
+}
+
+const TSHA1Digest kUntouched = [] {
+    TSHA1Digest D;
+    D.fill(0xA5);
+    return D;
+}();
+
+class SHA1FileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string Template = ::testing::TempDir() + "sha1file-XXXXXX";
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr) << std::strerror(errno);
+        Dir = Template;
+    }
+    void TearDown() override
+    {
+        for (int Descriptor : HeldOpen)
+            ::close(Descriptor);
+        std::filesystem::remove_all(Dir);
+    }
+
+    std::string Path(const char *Name) const { return Dir + "/" + Name; }
+
+    std::string Write(const char *Name, const std::vector<std::uint8_t> &Bytes) const
+    {
+        const std::string P = Path(Name);
+        FILE *F = std::fopen(P.c_str(), "wb");
+        EXPECT_NE(F, nullptr);
+        if (!Bytes.empty()) {
+            EXPECT_EQ(std::fwrite(Bytes.data(), 1, Bytes.size(), F), Bytes.size());
+        }
+        std::fclose(F);
+        return P;
+    }
+
+    // Lock takes the file's lock the way another careful program would, for the rest of the test.
+    void Lock(const std::string &P)
+    {
+        const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(Descriptor, 0);
+        ASSERT_EQ(::flock(Descriptor, LOCK_EX | LOCK_NB), 0);
+        HeldOpen.push_back(Descriptor);
+    }
+
+    std::string Dir;
+    std::vector<int> HeldOpen;
+};
+
+TEST_F(SHA1FileTest, ReportsAndDigestBySize)
+{
+    const struct {
+        std::size_t Size;
+        std::vector<int> Reports;
+    } Cases[] = {
+        {0, {0, 100}},
+        {1, {0, 100, 100}},
+        {4096, {0, 100, 100}},
+        {4097, {0, 100, 100}}, // 4096 / 4097 rounds to 100 already
+        {32768, {0, 12, 25, 38, 50, 62, 75, 88, 100, 100}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Size);
+        const auto Bytes = RandomBytes(Case.Size);
+        const std::string P = Write("data.bin", Bytes);
+
+        Recorder Window;
+        TSHA1Digest Digest = kUntouched;
+        EXPECT_TRUE(SHA1File(&Window, P, Digest).Succeeded());
+        EXPECT_EQ(Window.Events, Paused(Case.Reports));
+        EXPECT_EQ(Digest, BufferDigest(Bytes));
+
+        TSHA1Digest Quiet = kUntouched;
+        EXPECT_TRUE(SHA1File(nullptr, P, Quiet).Succeeded());
+        EXPECT_EQ(Quiet, Digest);
+
+        // The lock goes with the call.
+        const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(Descriptor, LOCK_EX | LOCK_NB), 0);
+        ::close(Descriptor);
+    }
+
+    // A symbolic link is followed to the file.
+    const auto Bytes = RandomBytes(5000);
+    ASSERT_EQ(::symlink(Write("target.bin", Bytes).c_str(), Path("link").c_str()), 0);
+    TSHA1Digest Digest = kUntouched;
+    EXPECT_TRUE(SHA1File(nullptr, Path("link"), Digest).Succeeded());
+    EXPECT_EQ(Digest, BufferDigest(Bytes));
+}
+
+TEST_F(SHA1FileTest, NoRegularFileReportsNothingAndLeavesTheDigest)
+{
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(Path("missing").c_str(), Path("dangling").c_str()), 0);
+    Write("a", {1, 2, 3});
+    for (const std::string &Name : {Path("missing"), Path("folder"), Path("fifo"), Path("dangling"),
+                                    std::string(), Path("a") + std::string(1, '\0') + "b"}) {
+        SCOPED_TRACE(Name);
+        Recorder Window;
+        TSHA1Digest Digest = kUntouched;
+        const FileResult Result = SHA1File(&Window, Name, Digest);
+        EXPECT_EQ(Result.Status, FileStatus::NotFound);
+        EXPECT_TRUE(Window.Events.empty());
+        EXPECT_EQ(Digest, kUntouched);
+    }
+}
+
+// Each case changes the file, or takes it away, inside the pause after one report. None may end
+// in a digest, and no report may follow the failure.
+TEST_F(SHA1FileTest, FileThatCannotBeReadWholeFails)
+{
+    const struct {
+        const char *Name;
+        int AtPercent;
+        std::function<void(const std::string &)> Change;
+        FileStatus Status;
+        int Error;
+        std::vector<int> Reports;
+    } Cases[] = {
+        {"held by another program's lock",
+         0,
+         [this](const std::string &P) { Lock(P); },
+         FileStatus::Locked,
+         EWOULDBLOCK,
+         {0}},
+        {"vanished after the test",
+         0,
+         [](const std::string &P) { ASSERT_EQ(::unlink(P.c_str()), 0); },
+         FileStatus::Failed,
+         ENOENT,
+         {0}},
+        {"replaced by a FIFO after the test",
+         0,
+         [](const std::string &P) {
+             ASSERT_EQ(::unlink(P.c_str()), 0);
+             ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+         },
+         FileStatus::Changed,
+         0,
+         {0}},
+        {"truncated while read",
+         12,
+         [](const std::string &P) { ASSERT_EQ(::truncate(P.c_str(), 8192), 0); },
+         FileStatus::Changed,
+         0,
+         {0, 12, 25}},
+        {"grown after the last piece",
+         100,
+         [](const std::string &P) {
+             FILE *F = std::fopen(P.c_str(), "ab");
+             std::fputs("more", F);
+             std::fclose(F);
+         },
+         FileStatus::Changed,
+         0,
+         {0, 12, 25, 38, 50, 62, 75, 88, 100}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string P = Write("data.bin", RandomBytes(32768));
+        Recorder Window;
+        bool Changed = false;
+        Window.OnPause = [&](int Percent) {
+            if (Percent == Case.AtPercent && !Changed) {
+                Changed = true;
+                Case.Change(P);
+            }
+        };
+        TSHA1Digest Digest = kUntouched;
+        const FileResult Result = SHA1File(&Window, P, Digest);
+        EXPECT_EQ(Result.Status, Case.Status);
+        EXPECT_EQ(Result.Error, Case.Error) << std::strerror(Result.Error);
+        EXPECT_EQ(Window.Events, Paused(Case.Reports));
+        EXPECT_EQ(Digest, kUntouched);
+        ::unlink(P.c_str());
+    }
+}
+
+TEST_F(SHA1FileTest, FileWithoutReadPermissionFails)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read a file without read permission";
+    const std::string P = Write("secret.bin", RandomBytes(100));
+    ASSERT_EQ(::chmod(P.c_str(), 0200), 0);
+    Recorder Window;
+    TSHA1Digest Digest = kUntouched;
+    const FileResult Result = SHA1File(&Window, P, Digest);
+    EXPECT_EQ(Result.Status, FileStatus::Failed);
+    EXPECT_EQ(Result.Error, EACCES);
+    EXPECT_EQ(Window.Events, Paused({0}));
+    EXPECT_EQ(Digest, kUntouched);
+}
+
+// Positions and sizes past 32 bits: a sparse file just over 4 GiB, with data at both ends so that
+// a wrong offset shows in the digest. Every percentage then comes exactly once.
+TEST_F(SHA1FileTest, FileLargerThan4GiB)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+    constexpr bool kInstrumented = __has_feature(address_sanitizer);
+#else
+    constexpr bool kInstrumented = false;
+#endif
+    const std::uint64_t kLarge = (std::uint64_t(4) << 30) + 4097;
+    const std::uint64_t kFallback = (std::uint64_t(512) << 20) + 4097;
+    // The sanitizers slow the engine down too much for gibibytes; the loop's memory safety shows
+    // on a smaller file just as well.
+    const std::uint64_t kInstrumentedSize = (std::uint64_t(64) << 20) + 4097;
+    std::uint64_t Size = kInstrumented ? kInstrumentedSize : kLarge;
+    if (kInstrumented)
+        std::cout << "[   NOTE   ] instrumented build: " << Size << " bytes instead of " << kLarge
+                  << "\n";
+
+    const std::string Head = "head of the file", Tail = "tail of the file";
+    const std::string P = Path("large.bin");
+    const int Descriptor = ::open(P.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(Descriptor, 0);
+    if (::ftruncate(Descriptor, off_t(Size)) != 0) {
+        std::cout << "[   NOTE   ] no file of " << Size << " bytes here (" << std::strerror(errno)
+                  << "): " << kFallback << " bytes instead\n";
+        Size = kFallback;
+        ASSERT_EQ(::ftruncate(Descriptor, off_t(Size)), 0) << std::strerror(errno);
+    }
+    ASSERT_EQ(::pwrite(Descriptor, Head.data(), Head.size(), 0), ssize_t(Head.size()));
+    ASSERT_EQ(::pwrite(Descriptor, Tail.data(), Tail.size(), off_t(Size - Tail.size())),
+              ssize_t(Tail.size()));
+    ::close(Descriptor);
+
+    std::vector<int> Reports{0};
+    for (int Percent = 1; Percent <= 100; ++Percent)
+        Reports.push_back(Percent);
+    Reports.push_back(100);
+
+    Recorder Window;
+    TSHA1Digest Digest = kUntouched;
+    EXPECT_TRUE(SHA1File(&Window, P, Digest).Succeeded());
+    // Worked out once with an independent tool over the same contents; the file is too large to
+    // digest twice in a test.
+    const char *Expected = Size == kLarge      ? "27FDB794ABA9C58E32D5ACE77BCFACA0CC393033"
+                           : Size == kFallback ? "7C7FE1AD9C47DFACBFB5EBA689D46F8019EE4E6E"
+                                               : "36F49F7F6A390DFADBB3E6F987540AA4B686CF66";
+    EXPECT_EQ(SHA1DigestToText(Digest), Expected);
+    EXPECT_EQ(Window.Events, Paused(Reports));
+}
+
+} // namespace

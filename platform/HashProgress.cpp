@@ -1,0 +1,19 @@
+#include "HashProgress.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+void PostedHashProgress::PostProgress(int Percent)
+{
+    // The window may have gone during an earlier pause; a posted event needs a live receiver.
+    if (m_Window)
+        QCoreApplication::postEvent(m_Window, new HashProgressEvent(Percent, 0));
+}
+
+void PostedHashProgress::ProcessPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+// A whole file as a text and back, one byte per character: the signature files beside hashed
+// files are read and written this way. No byte-order mark, no line-end translation, no terminator;
+// a NUL byte is a character like any other.
+
+#pragma once
+
+#include "FileAccess.h"
+
+#include <QString>
+
+// ReadTextFile reads the whole file FileName into Text, each byte b becoming the code unit b
+// (AnsiToWide), in pieces of 4096 bytes. When there is no regular file of that name, Text gets
+// DefaultText and the read counts as done; an existing empty file gives an empty text.
+//
+// The file is held under its lock while it is read. A file that exists but cannot be read whole
+// (Locked by another program, no right to read, a failing read) gives the failure and leaves Text
+// as it was, never a part of the file.
+FileResult ReadTextFile(const QString &FileName, const QString &DefaultText, QString &Text);
+
+// WriteTextFile replaces the file FileName by one that holds Text, each code unit as its low eight
+// bits (WideToAnsi). The bytes go to a new file in the same folder, which is flushed to the disk
+// and then renamed over the old name, so the old file stays whole until the new one is complete
+// and any failure leaves it as it was. Callers therefore must not delete the old file first.
+//
+// Locked, and nothing written, while another program holds the old file's lock; Failed with the
+// system's reason when the folder refuses the new file, the disk refuses the bytes or the name
+// cannot be replaced (a directory of that name, for one). The new file gets the permissions of any
+// newly created file; nothing of the old one is kept.
+FileResult WriteTextFile(const QString &FileName, const QString &Text);

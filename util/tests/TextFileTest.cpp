@@ -1,0 +1,224 @@
+// Whole files as text and back: every byte value maps to one character and back, a replaced file
+// survives every failure of the write, and a file that cannot be read gives a failure, never a
+// part of it.
+
+#include "Kitbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(FileStatus)
+
+namespace {
+
+// Characters is the text that Bytes must read as: byte b as the code unit b.
+QString Characters(const QByteArray &Bytes)
+{
+    QString Text;
+    for (char B : Bytes)
+        Text += QChar(uchar(B));
+    return Text;
+}
+
+QByteArray Contents(const QString &Name)
+{
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(unreadable)");
+}
+
+void Put(const QString &Name, const QByteArray &Bytes)
+{
+    QFile File(Name);
+    QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(File.write(Bytes), Bytes.size());
+}
+
+// LockHolder holds a file's lock as another careful program would.
+class LockHolder {
+public:
+    explicit LockHolder(const QString &Name)
+        : m_Descriptor(::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        Locked = m_Descriptor >= 0 && ::flock(m_Descriptor, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockHolder()
+    {
+        if (m_Descriptor >= 0)
+            ::close(m_Descriptor);
+    }
+    bool Locked = false;
+
+private:
+    int m_Descriptor;
+};
+
+const QString kDefault = QStringLiteral("default");
+
+} // namespace
+
+class TextFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsOneCharacterPerByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray Long(4097, '\0');
+        for (int I = 0; I < Long.size(); ++I)
+            Long[I] = char(I * 7 + I / 256);
+        QTest::newRow("4097 bytes, a full piece and one more") << Long;
+        QTest::newRow("00 and FF") << QByteArray("\x00\xFF", 2);
+        QTest::newRow("UTF-8 of a-umlaut stays two bytes") << QByteArray("\xC3\xA4");
+        QTest::newRow("digest and CR LF")
+            << QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D\r\n");
+        QTest::newRow("empty file, not the default") << QByteArray();
+    }
+    void readsOneCharacterPerByte()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath(QStringLiteral("a.bin.SHA1"));
+        Put(Name, bytes);
+        QString Text = QStringLiteral("before");
+        QVERIFY(ReadTextFile(Name, kDefault, Text).Succeeded());
+        QCOMPARE(Text.size(), bytes.size());
+        QCOMPARE(Text, Characters(bytes));
+    }
+
+    void noRegularFileGivesTheDefault()
+    {
+        QTemporaryDir Dir;
+        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(::mkfifo(QFile::encodeName(Dir.filePath(QStringLiteral("fifo"))), 0600) == 0);
+        for (const QString &Name :
+             {Dir.filePath(QStringLiteral("missing")), Dir.filePath(QStringLiteral("folder")),
+              Dir.filePath(QStringLiteral("fifo")), QString()}) {
+            QString Text;
+            QVERIFY2(ReadTextFile(Name, kDefault, Text).Succeeded(), qPrintable(Name));
+            QCOMPARE(Text, kDefault);
+        }
+    }
+
+    void fileThatCannotBeReadFails_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<FileStatus>("status");
+        QTest::addColumn<int>("error");
+        QTest::newRow("held by another program's lock")
+            << true << FileStatus::Locked << EWOULDBLOCK;
+        QTest::newRow("no read permission") << false << FileStatus::Failed << EACCES;
+    }
+    void fileThatCannotBeReadFails()
+    {
+        QFETCH(bool, locked);
+        QFETCH(FileStatus, status);
+        QFETCH(int, error);
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath(QStringLiteral("a.bin.SHA1"));
+        Put(Name, "A9993E364706816ABA3E25717850C26C9CD0D89D");
+        std::optional<LockHolder> Holder;
+        if (locked) {
+            Holder.emplace(Name);
+            QVERIFY(Holder->Locked);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root may read a file without read permission");
+            QVERIFY(QFile::setPermissions(Name, QFile::WriteOwner));
+        }
+        QString Text = QStringLiteral("before");
+        const FileResult Result = ReadTextFile(Name, kDefault, Text);
+        QCOMPARE(Result.Status, status);
+        QCOMPARE(Result.Error, error);
+        QCOMPARE(Text, QStringLiteral("before"));
+    }
+
+    void writesOneBytePerCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("ABC, no line end") << "ABC" << QByteArray("ABC") << false;
+        QTest::newRow("euro sign keeps its low byte") << "\u20AC" << QByteArray("\xAC") << false;
+        QTest::newRow("00 and FF")
+            << QString(QChar(0)) + QChar(0xFF) << QByteArray("\x00\xFF", 2) << false;
+        QTest::newRow("digest over an old one")
+            << "A9993E364706816ABA3E25717850C26C9CD0D89D"
+            << QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D") << true;
+        QTest::newRow("empty text over 100 bytes") << QString() << QByteArray() << true;
+    }
+    void writesOneBytePerCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, replacing);
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath(QStringLiteral("a.bin.SHA1"));
+        if (replacing)
+            Put(Name, QByteArray(100, 'x'));
+        QVERIFY(WriteTextFile(Name, text).Succeeded());
+        QCOMPARE(Contents(Name), bytes);
+        // Nothing of the work is left beside it, and it is as readable as any new file.
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.bin.SHA1")});
+        const QString Reference = Dir.filePath(QStringLiteral("reference"));
+        Put(Reference, {});
+        QCOMPARE(QFile::permissions(Name), QFile::permissions(Reference));
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<FileStatus>("status");
+        QTest::addColumn<int>("error");
+        QTest::newRow("name of a directory") << "directory" << FileStatus::Failed << EISDIR;
+        QTest::newRow("old file locked") << "locked" << FileStatus::Locked << EWOULDBLOCK;
+        QTest::newRow("folder without write permission")
+            << "read-only folder" << FileStatus::Failed << EACCES;
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, situation);
+        QFETCH(FileStatus, status);
+        QFETCH(int, error);
+        QTemporaryDir Dir;
+        const QString Folder = Dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
+        const QString Old = QStringLiteral("old signature");
+        QString Name = Folder + QStringLiteral("/a.bin.SHA1");
+        std::optional<LockHolder> Holder;
+        if (situation == u"directory") {
+            QVERIFY(QDir(Folder).mkdir(QStringLiteral("a.bin.SHA1")));
+            Name += QStringLiteral("/keep");
+            Put(Name, Old.toLatin1());
+            Name = Folder + QStringLiteral("/a.bin.SHA1");
+        } else {
+            Put(Name, Old.toLatin1());
+        }
+        if (situation == u"locked") {
+            Holder.emplace(Name);
+            QVERIFY(Holder->Locked);
+        }
+        if (situation == u"read-only folder") {
+            if (::geteuid() == 0)
+                QSKIP("root may write into a folder without write permission");
+            QVERIFY(QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+
+        const FileResult Result = WriteTextFile(Name, QStringLiteral("new"));
+        QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(Result.Status, status);
+        QCOMPARE(Result.Error, error);
+        const QString Kept = situation == u"directory" ? Name + QStringLiteral("/keep") : Name;
+        QCOMPARE(Contents(Kept), Old.toLatin1());
+        QCOMPARE(QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.bin.SHA1")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TextFileTest)
+#include "TextFileTest.moc"
