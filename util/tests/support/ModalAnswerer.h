@@ -11,7 +11,8 @@
 // beyond the planned answers is closed with Escape (a Yes/No box then answers No) and recorded,
 // so a test sees it in count() instead of hanging. A modal widget that is not a QMessageBox (a
 // file dialog, say) goes to the WidgetHandler when one is given, and is rejected otherwise.
-// "No box was shown" is QCOMPARE(Answerer.count(), 0) after the action.
+// "No box was shown" is QCOMPARE(Answerer.count(), 0) after the action. Of several answerers
+// alive at once, only the newest answers.
 
 #pragma once
 
@@ -44,13 +45,21 @@ public:
 
     explicit ModalAnswerer(QList<QMessageBox::StandardButton> Answers = {},
                            WidgetHandler Handler = {})
-        : m_answers(std::move(Answers)), m_handler(std::move(Handler))
+        : m_answers(std::move(Answers)), m_handler(std::move(Handler)), m_previous(current())
     {
+        current() = this;
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
         m_timer.start();
     }
-    ~ModalAnswerer() override { m_timer.stop(); }
+    ~ModalAnswerer() override
+    {
+        m_timer.stop();
+        if (current() == this)
+            current() = m_previous;
+    }
+    ModalAnswerer(const ModalAnswerer &) = delete;
+    ModalAnswerer &operator=(const ModalAnswerer &) = delete;
 
     int count() const { return m_boxes.size(); }
     const QList<ShownBox> &boxes() const { return m_boxes; }
@@ -67,8 +76,16 @@ public:
     }
 
 private:
+    static ModalAnswerer *&current()
+    {
+        static ModalAnswerer *Current = nullptr;
+        return Current;
+    }
+
     void poll()
     {
+        if (current() != this)
+            return;
         QWidget *Modal = QApplication::activeModalWidget();
         if (!Modal || !Modal->isVisible())
             return;
@@ -125,6 +142,7 @@ private:
     WidgetHandler m_handler;
     QList<ShownBox> m_boxes;
     QList<QPointer<QWidget>> m_handled;
+    ModalAnswerer *m_previous;
     QTimer m_timer;
     int m_waited = 0;
 };
