@@ -26,13 +26,10 @@ bool TApplication::notify(QObject *Receiver, QEvent *Event)
 {
     try {
         return QApplication::notify(Receiver, Event);
-    } catch (const std::exception &Error) {
-        ShowEscapedException(QString::fromUtf8(Error.what()));
     } catch (...) {
-        ShowEscapedException(IIf(IsSwedish(), QStringLiteral("Ett okänt fel inträffade."),
-                                 QStringLiteral("An unknown error occurred.")));
+        ShowCurrentException();
+        return false;
     }
-    return false;
 }
 
 QString ApplicationTitle()
@@ -45,11 +42,20 @@ void SetApplicationTitle(const QString &Title)
     TitleStorage() = Title;
 }
 
-void ShowEscapedException(const QString &Message)
+void ShowCurrentException() noexcept
 {
-    // Nothing may leave here: the caller is the last place that can stop an exception before it
-    // unwinds through the event loop and ends the program.
+    // Nothing may leave here: the callers are the last places that can stop an exception before
+    // it unwinds through the event loop.
     try {
+        QString Message;
+        try {
+            throw;
+        } catch (const std::exception &Error) {
+            Message = QString::fromUtf8(Error.what());
+        } catch (...) {
+            Message = IIf(IsSwedish(), QStringLiteral("Ett okänt fel inträffade."),
+                          QStringLiteral("An unknown error occurred."));
+        }
         ShowError(frmMain, Message, ApplicationTitle());
     } catch (...) {
     }

@@ -1,9 +1,11 @@
 // The application object and the application title.
 //
-// TApplication catches every exception that an event handler lets escape: the message goes into
-// an error box captioned with the application title, and the event loop carries on with the next
-// event. Qt's own code is not written for exceptions, so an exception that crosses it may leave a
-// little memory behind; handlers that expect failures should report them themselves.
+// An exception that escapes a handler ends that handler only: its message goes into an error box
+// captioned with the application title, and the event loop carries on with the next event.
+// Handlers run through RunHandler (TfrmMain::connectHandler does that for signals), which stops
+// the exception before it reaches Qt's code: Qt is built without exception support, and unwinding
+// through it skips its clean-ups (memory, a button left half pressed). TApplication::notify
+// catches whatever gets past that, as a last resort.
 //
 // The application title is the program's own value, not QGuiApplication's display name, which Qt
 // would append to every window title on X11. The window builds its caption from it.
@@ -26,6 +28,18 @@ public:
 QString ApplicationTitle();
 void SetApplicationTitle(const QString &Title);
 
-// ShowEscapedException shows Message in the error box for an exception that escaped a handler,
-// over the main window when there is one.
-void ShowEscapedException(const QString &Message);
+// ShowCurrentException shows the exception being handled in the error box, over the main window
+// when there is one. Call it only inside a catch block.
+void ShowCurrentException() noexcept;
+
+// RunHandler runs Handler and shows any exception that it throws. False when it threw.
+template <typename Handler> bool RunHandler(Handler &&Run) noexcept
+{
+    try {
+        Run();
+        return true;
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
+}

@@ -82,7 +82,8 @@ TfrmMain::TfrmMain(QWidget *Parent)
     frmMainClient->installEventFilter(this);
     txtFileName->setFocus();
 
-    FormCreate();
+    // A failure here is shown like that of any handler; the window still opens.
+    RunHandler([this] { FormCreate(); });
 }
 
 TfrmMain::~TfrmMain()
@@ -140,6 +141,6 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The client area has nothing of its own to paint; the lines go on top of its background.
     if (Watched == frmMainClient && Event->type() == QEvent::Paint)
-        FormPaint();
+        RunHandler([this] { FormPaint(); });
     return QMainWindow::eventFilter(Watched, Event);
 }

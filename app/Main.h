@@ -11,7 +11,9 @@
 // - FormPaint draws the etched separator lines on the client area at every paint, through an
 //   event filter on frmMainClient.
 // - Each handler is a method named after its control and event, defined in the file of the panel
-//   or command it belongs to, and connected in the constructor.
+//   or command it belongs to, and connected in the constructor with connectHandler, so that an
+//   exception it throws is shown without unwinding through Qt (Application.h). Handlers that run
+//   from eventFilter are guarded the same way.
 //
 // The digest boxes (txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare)
 // take at most kDigestTextLength characters from the user but keep whatever text the program puts
@@ -19,10 +21,12 @@
 
 #pragma once
 
+#include "Application.h"
 #include "OpenDialog.h"
 #include "ui_Main.h"
 
 #include <QMainWindow>
+#include <type_traits>
 
 // The length of a digest text, and so the most a digest box takes from the user.
 inline constexpr int kDigestTextLength = 40;
@@ -32,6 +36,7 @@ public:
     explicit TfrmMain(QWidget *Parent = nullptr);
     ~TfrmMain() override;
 
+    // The open dialog holds its title, filter and file name; execute() shows it (OpenDialog.h).
     TOpenDialog *odOpenDialog;
 
     // FormCreate runs once, at the end of construction, with every control in place.
@@ -43,6 +48,21 @@ public:
     // memo and the two status labels.
     static QFont FormFont();
     static QFont TextFont();
+
+    // connectHandler connects Signal of Sender to Handler, a method of the form or any callable
+    // without arguments, through RunHandler.
+    template <typename Sender, typename Signal, typename Handler>
+    void connectHandler(Sender *From, Signal Which, Handler Run)
+    {
+        connect(From, Which, this, [this, Run] {
+            RunHandler([&] {
+                if constexpr (std::is_member_function_pointer_v<Handler>)
+                    (this->*Run)();
+                else
+                    Run();
+            });
+        });
+    }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

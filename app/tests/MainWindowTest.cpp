@@ -408,12 +408,12 @@ private slots:
         platform::setCommandLineParameters(QStringList{"/ENGLISH"});
         TfrmMain &Form = makeForm(true);
         int Clicks = 0;
-        connect(Form.btnCalculate, &QPushButton::clicked, &Form, [&] {
+        Form.connectHandler(Form.btnCalculate, &QPushButton::clicked, [&] {
             if (++Clicks == 1)
                 throw std::runtime_error("Disken är full");
             throw 42;
         });
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
         QCOMPARE(Answerer.count(), 1);
         QCOMPARE(Answerer.box().caption, "KV-SHA1 1.20");
@@ -426,6 +426,13 @@ private slots:
         QCOMPARE(Clicks, 2);
         QCOMPARE(Answerer.count(), 2);
         QCOMPARE(Answerer.box(1).text, "An unknown error occurred.");
+        QVERIFY(!Form.btnCalculate->isDown());
+
+        // What runs from the event loop outside connectHandler is caught there.
+        QTimer::singleShot(0, &Form, [] { throw std::logic_error("timer"); });
+        QTRY_COMPARE(Answerer.count(), 3);
+        QCOMPARE(Answerer.box(2).text, "timer");
+        QCOMPARE(Answerer.box(2).caption, "KV-SHA1 1.20");
 
         QVERIFY(Form.isVisible());
         Form.txtFileName->setFocus();
