@@ -82,8 +82,14 @@ TfrmMain::TfrmMain(QWidget *Parent)
     frmMainClient->installEventFilter(this);
     txtFileName->setFocus();
 
+    // Before FormCreate, which may click Calculate for a file named on the command line.
+    connectHandler(btnBrowse, &QPushButton::clicked, &TfrmMain::btnBrowseClick);
+    connectHandler(btnCalculate, &QPushButton::clicked, &TfrmMain::btnCalculateClick);
+    connectHandler(mnuMainFileQuit, &QAction::triggered, &TfrmMain::mnuMainFileQuitClick);
+
     // A failure here is shown like that of any handler; the window still opens.
     RunHandler([this] { FormCreate(); });
+    m_created = true;
 }
 
 TfrmMain::~TfrmMain()
@@ -95,6 +101,7 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate()
 {
     FormCreateCaptions();
+    FormCreateCommandLine();
 }
 
 void TfrmMain::FormCreateCaptions()

@@ -14,6 +14,9 @@
 //   or command it belongs to, and connected in the constructor with connectHandler, so that an
 //   exception it throws is shown without unwinding through Qt (Application.h). Handlers that run
 //   from eventFilter are guarded the same way.
+// - A file is hashed on the GUI thread, which handles its pending events at every progress report
+//   (MainFilePanel.cpp). Any handler can therefore run in the middle of Calculate, Quit among them:
+//   a close asked for then waits until Calculate has finished.
 //
 // The digest boxes (txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare)
 // take at most kDigestTextLength characters from the user but keep whatever text the program puts
@@ -22,6 +25,7 @@
 #pragma once
 
 #include "Application.h"
+#include "HashProgress.h"
 #include "OpenDialog.h"
 #include "ui_Main.h"
 
@@ -43,6 +47,16 @@ public:
     void FormCreate();
     // FormPaint draws the separator lines; it runs inside every paint of frmMainClient.
     void FormPaint();
+
+    // The file panel and Quit (MainFilePanel.cpp).
+    void btnBrowseClick();
+    void btnCalculateClick();
+    void WMHashProgress(const platform::HashProgressEvent &Message);
+    void mnuMainFileQuitClick();
+    // closedWhileCreated tells whether the window was closed before its constructor returned: by
+    // Quit during the hash of the file named on the command line. No event loop would ever see
+    // that close, so the program should end instead of starting one.
+    bool closedWhileCreated() const { return m_closedWhileCreated; }
 
     // The form's own fonts: FormFont for the labels and buttons, TextFont for the edit boxes, the
     // memo and the two status labels.
@@ -66,9 +80,20 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void customEvent(QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     void FormCreateCaptions();
+    void FormCreateCommandLine();
+    void ResetFileResult();
+
+    // Calculate is running (it nests no further: its button is disabled meanwhile); a close asked
+    // for in that time is held back until it ends.
+    bool m_calculating = false;
+    bool m_closeRequested = false;
+    bool m_created = false;
+    bool m_closedWhileCreated = false;
 };
 
 // frmMain is the one main window while it exists, else null.

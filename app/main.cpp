@@ -1,13 +1,11 @@
-// The program's entry: the application object, the title, the one main window, the event loop.
+// The program's entry: the application object, the title, then the main window and its event loop.
 
-#include "Main.h"
 #include "Application.h"
+#include "Program.h"
 
 int main(int argc, char *argv[])
 {
     TApplication Application(argc, argv);
     SetApplicationTitle(kSwedishApplicationTitle);
-    TfrmMain Form;
-    Form.show();
-    return Application.exec();
+    return RunMainWindow();
 }

@@ -385,19 +385,26 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), Box);
             KeyRecorder Recorder;
             Box->installEventFilter(&Recorder);
-            QTest::keyClick(Box, Qt::Key_Q, Qt::ControlModifier);
+            ModalAnswerer Answerer; // closes whatever About shows
             QTest::keyClick(Box, Qt::Key_F1);
+            QTest::keyClick(Box, Qt::Key_Q, Qt::ControlModifier);
             ++Expected;
             QCOMPARE(Quit.count(), Expected);
             QCOMPARE(About.count(), Expected);
             QVERIFY2(Recorder.Keys.isEmpty(), Box->objectName().toUtf8());
             Box->removeEventFilter(&Recorder);
+            // Quit closed the window; it comes back for the next box.
+            QVERIFY(!Form.isVisible());
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
         }
         // The access key of a button.
         QSignalSpy Calculate(Form.btnCalculate, &QPushButton::clicked);
         QSignalSpy Browse(Form.btnBrowse, &QPushButton::clicked);
+        ModalAnswerer Answerer; // Calculate with no file name says so
         QTest::keyClick(Form.txtFileName, Qt::Key_B, Qt::AltModifier);
         QTRY_COMPARE(Calculate.count(), 1); // the button shows itself pressed for a moment first
+        QCOMPARE(Answerer.count(), 1);
         QCOMPARE(Browse.count(), 0);
     }
 
@@ -407,6 +414,8 @@ private slots:
     {
         platform::setCommandLineParameters(QStringList{"/ENGLISH"});
         TfrmMain &Form = makeForm(true);
+        // The button's own Calculate gives way to a handler that throws.
+        QObject::disconnect(Form.btnCalculate, &QPushButton::clicked, &Form, nullptr);
         int Clicks = 0;
         Form.connectHandler(Form.btnCalculate, &QPushButton::clicked, [&] {
             if (++Clicks == 1)

@@ -1,0 +1,220 @@
+// The file panel: Browse, Calculate with its progress caption, the file named on the command line;
+// and Quit, which lets a running Calculate finish first.
+//
+// Calculate hashes on the GUI thread and lets Qt handle pending events at every progress report,
+// so the window repaints and shows the percentage in its caption. Meanwhile the controls of both
+// panels are disabled, so that nothing can start another computation or change the name being
+// hashed; the menu stays usable. Whatever way Calculate ends, the window is left idle again: the
+// controls enabled, the default cursor and the title as caption.
+
+#include "Main.h"
+
+#include "FormKitbox.h"
+#include "Kitbox.h"
+#include "MessageBoxes.h"
+#include "Platform.h"
+#include "SHA1File.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QScopeGuard>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+
+// SetFontColor colours the text of an edit box or a label, in every state, as one font colour.
+void SetFontColor(QWidget *Control, const QColor &Color)
+{
+    QPalette Palette = Control->palette();
+    Palette.setColor(Control->foregroundRole(), Color);
+    Control->setPalette(Palette);
+}
+
+// The busy-state controls, in the order in which they are switched: both panels without their
+// labels.
+std::array<QWidget *, 8> BusyStateControls(TfrmMain &Form)
+{
+    return {Form.txtFileName,  Form.btnBrowse, Form.txtSHA1Value,     Form.txtSHA1ValueCompare,
+            Form.btnCalculate, Form.txtText,   Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare};
+}
+
+void InvertBusyStateControls(TfrmMain &Form)
+{
+    for (QWidget *Control : BusyStateControls(Form))
+        Control->setEnabled(InvertBool(Control->isEnabled()));
+}
+
+QString ReadFailureReason(const FileResult &Result)
+{
+    switch (Result.Status) {
+    case FileStatus::NotFound:
+        return IIf(IsSwedish(), QStringLiteral("Filen finns inte längre."),
+                   QStringLiteral("The file no longer exists."));
+    case FileStatus::Locked:
+        return IIf(IsSwedish(), QStringLiteral("Ett annat program har låst filen."),
+                   QStringLiteral("Another program has locked the file."));
+    case FileStatus::Changed:
+        // A digest of a file that grew or shrank under us would match no version of it.
+        return IIf(IsSwedish(), QStringLiteral("Filen ändrades medan den lästes."),
+                   QStringLiteral("The file changed while it was being read."));
+    case FileStatus::Failed:
+    case FileStatus::Done:
+        break;
+    }
+    if (Result.Error == 0)
+        return IIf(IsSwedish(), QStringLiteral("Okänt fel."), QStringLiteral("Unknown error."));
+    return QString::fromLocal8Bit(std::strerror(Result.Error)) + u'.';
+}
+
+QString ReadFailureText(const QString &FileName, const FileResult &Result)
+{
+    return IIf(IsSwedish(), QStringLiteral("Kunde inte läsa filen \"%1\"."),
+               QStringLiteral("Could not read the file \"%1\"."))
+               .arg(FileName) +
+           QStringLiteral("\n\n") + ReadFailureReason(Result);
+}
+
+} // namespace
+
+void TfrmMain::ResetFileResult()
+{
+    txtSHA1Value->setText(QString());
+    txtSHA1ValueCompare->setText(QString());
+    SetFontColor(txtSHA1ValueCompare, kBlack);
+    SetFontColor(lblStatus, kBlack);
+    lblStatus->setText(QString());
+}
+
+void TfrmMain::btnBrowseClick()
+{
+    if (!odOpenDialog->execute())
+        return;
+    txtFileName->setText(odOpenDialog->fileName());
+    ResetFileResult();
+    btnCalculate->setFocus();
+}
+
+void TfrmMain::btnCalculateClick()
+{
+    // A close asked for while Calculate runs (Quit, Ctrl+Q, the close button) waits for the
+    // digest and its report, then happens here, also when Calculate ends by an exception.
+    m_calculating = true;
+    const auto CloseWhenDone = qScopeGuard([this] {
+        m_calculating = false;
+        if (std::exchange(m_closeRequested, false))
+            close();
+    });
+
+    if (txtFileName->text().isEmpty()) {
+        ShowError(
+            this,
+            IIf(IsSwedish(), QStringLiteral("Ange en fil."), QStringLiteral("Specify a file.")),
+            QString());
+        return;
+    }
+    if (!platform::fileExists(txtFileName->text())) {
+        ShowError(this,
+                  IIf(IsSwedish(), QStringLiteral("Ange en existerande fil."),
+                      QStringLiteral("Specify an existing file.")),
+                  QString());
+        return;
+    }
+    ResetFileResult();
+
+    bool Busy = true;
+    const auto EndBusy = [this, &Busy] {
+        if (!std::exchange(Busy, false))
+            return;
+        ShowDefaultCursor();
+        InvertBusyStateControls(*this);
+        setWindowTitle(ApplicationTitle());
+    };
+    const auto RestoreWindow = qScopeGuard(EndBusy);
+    InvertBusyStateControls(*this);
+    ProcessPendingMessages();
+    ShowBusyCursor();
+    const std::uint32_t StartTicks = platform::tickCount();
+
+    TSHA1Digest Digest{};
+    platform::PostedHashProgress Progress(this);
+    const FileResult Result =
+        SHA1File(&Progress, QFile::encodeName(txtFileName->text()).toStdString(), Digest);
+    if (!Result.Succeeded()) {
+        EndBusy();
+        txtFileName->setFocus();
+        ShowError(this, ReadFailureText(txtFileName->text(), Result), QString());
+        return;
+    }
+    txtSHA1Value->setText(AnsiToWide(SHA1DigestToText(Digest)));
+    const std::uint32_t EndTicks = platform::tickCount();
+    EndBusy();
+
+    const QString Elapsed = ElapsedTimeText(StartTicks, EndTicks);
+    ShowInformation(this,
+                    IIf(IsSwedish(), QStringLiteral("Klart! Det tog %1 sekund(er).").arg(Elapsed),
+                        QStringLiteral("Done! That took %1 second(s).").arg(Elapsed)),
+                    QString());
+
+    // With a signature file beside the file, the next step is to load it into the compare box;
+    // without one, to write it from the result box.
+    QLineEdit *Next = platform::fileExists(txtFileName->text() + QStringLiteral(".SHA1"))
+                          ? txtSHA1ValueCompare
+                          : txtSHA1Value;
+    Next->setFocus();
+    Next->setCursorPosition(int(Next->text().length()));
+}
+
+void TfrmMain::WMHashProgress(const platform::HashProgressEvent &Message)
+{
+    if (Message.lParam() != 0)
+        return;
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + IntToText(Message.wParam()) +
+                   QStringLiteral(" %..."));
+    ProcessPendingMessages();
+}
+
+void TfrmMain::FormCreateCommandLine()
+{
+    const QString Swedish = UpperCaseText(QStringLiteral("/SWEDISH"));
+    const QString English = UpperCaseText(QStringLiteral("/ENGLISH"));
+    for (const QString &Argument : platform::commandLineParameters()) {
+        const QString Upper = UpperCaseText(Argument);
+        if (Upper == Swedish || Upper == English)
+            continue;
+        if (platform::fileExists(Argument)) {
+            show();
+            txtFileName->setText(Argument);
+            btnCalculate->click();
+            return;
+        }
+    }
+}
+
+void TfrmMain::mnuMainFileQuitClick()
+{
+    close();
+}
+
+void TfrmMain::customEvent(QEvent *Event)
+{
+    if (Event->type() == platform::WM_HASHPROGRESS)
+        RunHandler([&] { WMHashProgress(static_cast<platform::HashProgressEvent &>(*Event)); });
+    else
+        QMainWindow::customEvent(Event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *Event)
+{
+    if (m_calculating) {
+        m_closeRequested = true;
+        Event->ignore();
+        return;
+    }
+    if (!m_created)
+        m_closedWhileCreated = true;
+    QMainWindow::closeEvent(Event);
+}

@@ -1,0 +1,660 @@
+// The file panel through the real widgets: Browse, Calculate with its progress caption, busy state
+// and report, the files that cannot be read, the file named on the command line, and Quit.
+
+#include "Application.h"
+#include "Main.h"
+#include "Program.h"
+
+#include "HashProgress.h"
+#include "LocaleScope.h"
+#include "ModalAnswerer.h"
+#include "Platform.h"
+
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Contents(int Size)
+{
+    QByteArray Bytes(Size, Qt::Uninitialized);
+    for (int I = 0; I < Size; ++I)
+        Bytes[I] = char(I * 7 % 251);
+    return Bytes;
+}
+
+QString Sha1Text(const QByteArray &Bytes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+bool WriteFile(const QString &Name, const QByteArray &Bytes)
+{
+    QFile File(Name);
+    return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
+}
+
+QList<QWidget *> BusyStateControls(TfrmMain &Form)
+{
+    return {Form.txtFileName,  Form.btnBrowse, Form.txtSHA1Value,     Form.txtSHA1ValueCompare,
+            Form.btnCalculate, Form.txtText,   Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare};
+}
+
+// The enabled state of the busy-state controls and the application's cursor, in a form that
+// QCOMPARE shows readably.
+QString ControlsAndCursor(TfrmMain &Form)
+{
+    QStringList Parts;
+    for (QWidget *Control : BusyStateControls(Form))
+        Parts << Control->objectName() + (Control->isEnabled() ? "=on" : "=off");
+    const QCursor *Cursor = QGuiApplication::overrideCursor();
+    Parts << (!Cursor                             ? "default cursor"
+              : Cursor->shape() == Qt::WaitCursor ? "wait cursor"
+                                                  : "other cursor");
+    return Parts.join(u' ');
+}
+
+QString Expected(bool Busy)
+{
+    QStringList Parts;
+    for (const char *Name :
+         {"txtFileName", "btnBrowse", "txtSHA1Value", "txtSHA1ValueCompare", "btnCalculate",
+          "txtText", "txtTextSHA1Value", "txtTextSHA1ValueCompare"})
+        Parts << QString::fromLatin1(Name) + (Busy ? "=off" : "=on");
+    Parts << (Busy ? "wait cursor" : "default cursor");
+    return Parts.join(u' ');
+}
+
+// What the file panel shows, the colours of the verdict included.
+QStringList ResultSide(TfrmMain &Form)
+{
+    return {Form.txtFileName->text(),
+            Form.txtSHA1Value->text(),
+            Form.txtSHA1ValueCompare->text(),
+            Form.lblStatus->text(),
+            Form.txtSHA1ValueCompare->palette().color(QPalette::Text).name(),
+            Form.lblStatus->palette().color(QPalette::WindowText).name()};
+}
+
+void SetColour(QWidget *Control, QPalette::ColorRole Role, const QColor &Colour)
+{
+    QPalette Palette = Control->palette();
+    Palette.setColor(Role, Colour);
+    Control->setPalette(Palette);
+}
+
+// A result side as an earlier Calculate and comparison might have left it.
+void ShowEarlierVerdict(TfrmMain &Form)
+{
+    Form.txtSHA1Value->setText("0123456789ABCDEF0123456789ABCDEF01234567");
+    Form.txtSHA1ValueCompare->setText("0123456789abcdef0123456789abcdef01234567");
+    Form.lblStatus->setText("OK!");
+    SetColour(Form.txtSHA1ValueCompare, QPalette::Text, QColor(0, 128, 0));
+    SetColour(Form.lblStatus, QPalette::WindowText, QColor(0, 128, 0));
+}
+
+// Watches every progress report on its way to a window and every message box being shown, and
+// lets a test act at that moment, inside the running Calculate.
+class Watcher : public QObject {
+public:
+    std::function<void(TfrmMain &, int Percent)> onReport;
+    QList<int> percents;
+    QList<bool> windowShownAtBox; // for each message box: was the main window visible then?
+
+    Watcher() { qApp->installEventFilter(this); }
+    ~Watcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == platform::WM_HASHPROGRESS) {
+            if (auto *Form = dynamic_cast<TfrmMain *>(Watched)) {
+                const int Percent = static_cast<platform::HashProgressEvent *>(Event)->wParam();
+                percents << Percent;
+                if (onReport)
+                    onReport(*Form, Percent);
+            }
+        } else if (Event->type() == QEvent::Show && qobject_cast<QMessageBox *>(Watched)) {
+            windowShownAtBox << (frmMain && frmMain->isVisible());
+        }
+        return false;
+    }
+};
+
+enum class Fault { Locked, Vanished, Truncated, ReadFails, NoPermission };
+enum class QuitBy { Menu, CtrlQ, CloseButton };
+
+void Quit(TfrmMain &Form, QuitBy How)
+{
+    switch (How) {
+    case QuitBy::Menu:
+        Form.mnuMainFileQuit->trigger();
+        break;
+    case QuitBy::CtrlQ:
+        QTest::keyClick(&Form, Qt::Key_Q, Qt::ControlModifier);
+        break;
+    case QuitBy::CloseButton:
+        // The way the window system asks a window to close.
+        Form.windowHandle()->close();
+        break;
+    }
+}
+
+// FocusOnReturn gives the widget that has the focus when the user comes back to the window after
+// a box or dialog over it has closed. The offscreen platform has no window manager to give the
+// window back its activation, so the test does that.
+QWidget *FocusOnReturn(TfrmMain &Form)
+{
+    Form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&Form))
+        qWarning("the window did not become active again");
+    return QApplication::focusWidget();
+}
+
+const QList<int> kReportsOf32768{0, 12, 25, 38, 50, 62, 75, 88, 100, 100};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(QuitBy)
+
+class FilePanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SetApplicationTitle(kSwedishApplicationTitle);
+        platform::setCommandLineParameters(QStringList{"/ENGLISH"});
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_folder.reset();
+        platform::setCommandLineParameters(std::nullopt);
+    }
+
+    void calculate_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("signatureFile");
+        QTest::addColumn<QList<int>>("percents");
+        QTest::addColumn<QString>("report");
+        const QString English = R"(^Done! That took \d+\.\d\d second\(s\)\.$)";
+        QTest::newRow("English") << "/ENGLISH" << QByteArray("en_US.UTF-8") << 32768 << false
+                                 << kReportsOf32768 << English;
+        QTest::newRow("Swedish, signature file beside")
+            << "/SWEDISH" << QByteArray("sv_SE.UTF-8") << 32768 << true << kReportsOf32768
+            << R"(^Klart! Det tog \d+,\d\d sekund\(er\)\.$)";
+        QTest::newRow("English words, Swedish numbers, empty file")
+            << "/ENGLISH" << QByteArray("sv_SE.UTF-8") << 0 << true << QList<int>{0, 100}
+            << R"(^Done! That took \d+,\d\d second\(s\)\.$)";
+        QTest::newRow("one byte") << "/ENGLISH" << QByteArray("C") << 1 << false
+                                  << QList<int>{0, 100, 100} << English;
+    }
+    void calculate()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, locale);
+        QFETCH(int, size);
+        QFETCH(bool, signatureFile);
+        QFETCH(QList<int>, percents);
+        QFETCH(QString, report);
+        platform::setCommandLineParameters(QStringList{language});
+        LocaleScope Locale(locale.constData());
+        const QString Name = m_folder->filePath("a.bin");
+        const QByteArray Bytes = Contents(size);
+        QVERIFY(WriteFile(Name, Bytes));
+        if (signatureFile)
+            QVERIFY(WriteFile(Name + ".SHA1", Sha1Text(Bytes).toLatin1()));
+
+        TfrmMain &Form = makeForm();
+        const QString Title = ApplicationTitle();
+        ShowEarlierVerdict(Form);
+        Form.txtFileName->setText(Name);
+
+        Watcher Watch;
+        QStringList SeenInReports;
+        QStringList ResultSideAtStart;
+        Watch.onReport = [&](TfrmMain &Busy, int) {
+            SeenInReports << ControlsAndCursor(Busy);
+            if (ResultSideAtStart.isEmpty())
+                ResultSideAtStart = ResultSide(Busy);
+        };
+        QSignalSpy Captions(&Form, &QWidget::windowTitleChanged);
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
+
+        QCOMPARE(Watch.percents, percents);
+        for (const QString &Seen : SeenInReports)
+            QCOMPARE(Seen, Expected(true));
+        QCOMPARE(ResultSideAtStart,
+                 (QStringList{Name, "", "", "", "#000000", "#000000"})); // reset before the hash
+        QStringList Shown;
+        for (const QList<QVariant> &Signal : Captions)
+            Shown << Signal[0].toString();
+        QStringList ExpectedCaptions;
+        for (int Percent : percents)
+            if (!ExpectedCaptions.contains(Title + " - " + QString::number(Percent) + " %..."))
+                ExpectedCaptions << Title + " - " + QString::number(Percent) + " %...";
+        ExpectedCaptions << Title;
+        QCOMPARE(Shown, ExpectedCaptions);
+
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+        QCOMPARE(Answerer.box().caption, "Information");
+        QCOMPARE(Answerer.box().owner, &Form);
+        QVERIFY2(QRegularExpression(report).match(Answerer.box().text).hasMatch(),
+                 qPrintable(Answerer.box().text));
+
+        QCOMPARE(ResultSide(Form),
+                 (QStringList{Name, Sha1Text(Bytes), "", "", "#000000", "#000000"}));
+        QCOMPARE(ControlsAndCursor(Form), Expected(false));
+        QCOMPARE(Form.windowTitle(), Title);
+        QLineEdit *Focused = signatureFile ? Form.txtSHA1ValueCompare : Form.txtSHA1Value;
+        QCOMPARE(FocusOnReturn(Form), Focused);
+        QCOMPARE(Focused->cursorPosition(), signatureFile ? 0 : 40);
+        QVERIFY(!Focused->hasSelectedText());
+    }
+
+    // The two input errors say so and change nothing else.
+    void inputErrors_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "/ENGLISH"
+                               << ""
+                               << "Error"
+                               << "Specify a file.";
+        QTest::newRow("empty, Swedish") << "/SWEDISH"
+                                        << ""
+                                        << "Fel"
+                                        << "Ange en fil.";
+        QTest::newRow("missing") << "/ENGLISH"
+                                 << "<folder>/missing"
+                                 << "Error"
+                                 << "Specify an existing file.";
+        QTest::newRow("directory, Swedish") << "/SWEDISH"
+                                            << "<folder>"
+                                            << "Fel"
+                                            << "Ange en existerande fil.";
+        QTest::newRow("quoted name of a file") << "/ENGLISH"
+                                               << "\"<folder>/a.bin\""
+                                               << "Error"
+                                               << "Specify an existing file.";
+    }
+    void inputErrors()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        platform::setCommandLineParameters(QStringList{language});
+        QVERIFY(WriteFile(m_folder->filePath("a.bin"), "abc"));
+        TfrmMain &Form = makeForm();
+        ShowEarlierVerdict(Form);
+        Form.txtFileName->setText(name.replace("<folder>", m_folder->path()));
+        const QStringList Before = ResultSide(Form);
+
+        Watcher Watch;
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Answerer.box().caption, caption);
+        QCOMPARE(Answerer.box().text, text);
+        QCOMPARE(ResultSide(Form), Before);
+        QCOMPARE(ControlsAndCursor(Form), Expected(false));
+        QCOMPARE(Form.windowTitle(), ApplicationTitle());
+        QVERIFY(Watch.percents.isEmpty());
+    }
+
+    // A file that exists but cannot be read whole gives an error that names it and the reason,
+    // never a digest, and leaves the window idle.
+    void unreadableFile_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QList<int>>("percents");
+        const auto System = [](int Error) {
+            return QString::fromLocal8Bit(strerror(Error)) + ".";
+        };
+        QTest::newRow("locked by another program")
+            << Fault::Locked << "/ENGLISH"
+            << "Another program has locked the file." << QList<int>{0};
+        QTest::newRow("locked, Swedish")
+            << Fault::Locked << "/SWEDISH" << u"Ett annat program har låst filen."_qs
+            << QList<int>{0};
+        QTest::newRow("vanished before the open")
+            << Fault::Vanished << "/ENGLISH" << System(ENOENT) << QList<int>{0};
+        QTest::newRow("truncated while read")
+            << Fault::Truncated << "/ENGLISH"
+            << "The file changed while it was being read." << QList<int>{0, 12};
+        QTest::newRow("truncated, Swedish")
+            << Fault::Truncated << "/SWEDISH" << u"Filen ändrades medan den lästes."_qs
+            << QList<int>{0, 12};
+        // Reading one's own memory at address 0: a regular file whose read fails.
+        QTest::newRow("read fails")
+            << Fault::ReadFails << "/ENGLISH" << System(EIO) << QList<int>{0};
+        QTest::newRow("no read permission")
+            << Fault::NoPermission << "/ENGLISH" << System(EACCES) << QList<int>{0};
+    }
+    void unreadableFile()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        QFETCH(QList<int>, percents);
+        platform::setCommandLineParameters(QStringList{language});
+        if (fault == Fault::NoPermission && ::geteuid() == 0)
+            QSKIP("root may read a file without read permission");
+        QString Name = m_folder->filePath("a.bin");
+        QVERIFY(WriteFile(Name, Contents(32768)));
+        if (fault == Fault::ReadFails)
+            Name = "/proc/self/mem";
+        if (fault == Fault::NoPermission)
+            QVERIFY(QFile::setPermissions(Name, QFileDevice::WriteOwner));
+        int Lock = -1;
+        const auto Unlock = qScopeGuard([&] {
+            if (Lock >= 0)
+                ::close(Lock);
+        });
+        if (fault == Fault::Locked) {
+            Lock = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(Lock >= 0 && ::flock(Lock, LOCK_EX | LOCK_NB) == 0);
+        }
+
+        TfrmMain &Form = makeForm();
+        ShowEarlierVerdict(Form);
+        Form.txtFileName->setText(Name);
+        Watcher Watch;
+        Watch.onReport = [&](TfrmMain &, int Percent) {
+            if (fault == Fault::Vanished && Percent == 0)
+                QFile::remove(Name);
+            if (fault == Fault::Truncated && Percent == 12)
+                QFile::resize(Name, 4096);
+        };
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
+
+        // Reading ahead may see a truncation only at the end; it must be seen all the same.
+        QCOMPARE(fault == Fault::Truncated ? Watch.percents.mid(0, 2) : Watch.percents, percents);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        const QString Opening = language == "/SWEDISH" ? u"Kunde inte läsa filen \"%1\"."_qs
+                                                       : "Could not read the file \"%1\".";
+        QCOMPARE(Answerer.box().text, Opening.arg(Name) + "\n\n" + reason);
+        QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
+        QCOMPARE(ControlsAndCursor(Form), Expected(false));
+        QCOMPARE(Form.windowTitle(), ApplicationTitle());
+        QCOMPARE(FocusOnReturn(Form), Form.txtFileName);
+    }
+
+    void browse()
+    {
+        QVERIFY(WriteFile(m_folder->filePath("chosen"), "abc"));
+        TfrmMain &Form = makeForm();
+        Form.txtFileName->setText("typed");
+        ShowEarlierVerdict(Form);
+        const QStringList Before = ResultSide(Form);
+        Form.txtFileName->setFocus();
+
+        {
+            ModalAnswerer Canceller; // rejects the file dialog
+            QTest::mouseClick(Form.btnBrowse, Qt::LeftButton);
+            QCOMPARE(Canceller.count(), 1);
+            QCOMPARE(Canceller.box().className, "QFileDialog");
+            QCOMPARE(Canceller.box().caption, "Browse...");
+            QCOMPARE(ResultSide(Form), Before);
+        }
+
+        Form.odOpenDialog->setFileName(m_folder->filePath("chosen"));
+        ModalAnswerer Chooser({}, [](QWidget *Modal) {
+            auto *Name = Modal->findChild<QLineEdit *>("fileNameEdit");
+            Name->setText("chosen");
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Form.btnBrowse, Qt::LeftButton);
+        QCOMPARE(Chooser.count(), 1);
+        QCOMPARE(ResultSide(Form),
+                 (QStringList{m_folder->filePath("chosen"), "", "", "", "#000000", "#000000"}));
+        QCOMPARE(FocusOnReturn(Form), Form.btnCalculate);
+    }
+
+    void progressReport_data()
+    {
+        QTest::addColumn<int>("lParam");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a report") << 0 << "SHA1 1.20 - 42 %...";
+        QTest::newRow("second value not 0") << 1 << "SHA1 1.20";
+    }
+    void progressReport()
+    {
+        QFETCH(int, lParam);
+        QFETCH(QString, caption);
+        platform::setCommandLineParameters(QStringList{"/SWEDISH"});
+        TfrmMain &Form = makeForm();
+        QCoreApplication::postEvent(&Form, new platform::HashProgressEvent(42, lParam));
+        QCoreApplication::sendPostedEvents(&Form, platform::WM_HASHPROGRESS);
+        QCOMPARE(Form.windowTitle(), caption);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QString>("hashed"); // empty: none
+        QTest::addColumn<QString>("report");
+        QTest::newRow("switch then file") << QStringList{"/ENGLISH", "<a>"} << "<a>"
+                                          << "Done!";
+        QTest::newRow("lower-case switch then file") << QStringList{"/swedish", "<a>"} << "<a>"
+                                                     << "Klart!";
+        QTest::newRow("missing name then switch")
+            << QStringList{"<folder>/missing", "/SWEDISH"} << ""
+            << "";
+        QTest::newRow("two files") << QStringList{"/ENGLISH", "<a>", "<b>"} << "<a>"
+                                   << "Done!";
+        QTest::newRow("directory, then a file")
+            << QStringList{"/ENGLISH", "<folder>", "<b>"} << "<b>"
+            << "Done!";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QString, hashed);
+        QFETCH(QString, report);
+        const QString A = m_folder->filePath("a.bin"), B = m_folder->filePath("b b.bin");
+        QVERIFY(WriteFile(A, Contents(32768)));
+        QVERIFY(WriteFile(B, Contents(100)));
+        const auto Place = [&](QString Text) {
+            return Text.replace("<a>", A).replace("<b>", B).replace("<folder>", m_folder->path());
+        };
+        for (QString &Parameter : parameters)
+            Parameter = Place(Parameter);
+        hashed = Place(hashed);
+        platform::setCommandLineParameters(parameters);
+
+        Watcher Watch;
+        QList<bool> Visible;
+        Watch.onReport = [&](TfrmMain &Form, int) {
+            Visible << Form.isVisible();
+        };
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        TfrmMain &Form = makeForm(false); // everything happens inside the construction
+
+        if (hashed.isEmpty()) {
+            QCOMPARE(Answerer.count(), 0);
+            QVERIFY(Watch.percents.isEmpty());
+            QCOMPARE(Form.txtFileName->text(), "");
+            QVERIFY(!Form.isVisible());
+            return;
+        }
+        QCOMPARE(Answerer.count(), 1);
+        QVERIFY2(Answerer.box().text.startsWith(report), qPrintable(Answerer.box().text));
+        QVERIFY(!Visible.isEmpty());
+        QVERIFY(!Visible.contains(false));
+        QCOMPARE(Form.txtFileName->text(), hashed);
+        QFile File(hashed);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QCOMPARE(Form.txtSHA1Value->text(), Sha1Text(File.readAll()));
+        QCOMPARE(ControlsAndCursor(Form), Expected(false));
+        QCOMPARE(Form.windowTitle(), ApplicationTitle());
+        QCOMPARE(Form.txtSHA1Value->cursorPosition(), 40);
+        QCOMPARE(Form.focusWidget(), Form.txtSHA1Value);
+    }
+
+    void quit_data()
+    {
+        QTest::addColumn<QuitBy>("how");
+        QTest::newRow("menu") << QuitBy::Menu;
+        QTest::newRow("Ctrl+Q") << QuitBy::CtrlQ;
+        QTest::newRow("close button") << QuitBy::CloseButton;
+    }
+    void quit()
+    {
+        QFETCH(QuitBy, how);
+        TfrmMain &Form = makeForm();
+        ModalAnswerer Answerer; // nothing may ask first
+        Form.txtText->setFocus();
+        Quit(Form, how);
+        QVERIFY(!Form.isVisible());
+        QCOMPARE(Answerer.count(), 0);
+    }
+
+    // Quit in the middle of a hash lets the hash and its report finish; then the window closes.
+    void quitDuringCalculate_data() { quit_data(); }
+    void quitDuringCalculate()
+    {
+        QFETCH(QuitBy, how);
+        const QString Name = m_folder->filePath("a.bin");
+        QVERIFY(WriteFile(Name, Contents(32768)));
+        TfrmMain &Form = makeForm();
+        Form.txtFileName->setText(Name);
+        Watcher Watch;
+        bool ShownAfterQuit = false;
+        Watch.onReport = [&](TfrmMain &Busy, int Percent) {
+            if (Percent == 50) {
+                Quit(Busy, how);
+                ShownAfterQuit = Busy.isVisible();
+            }
+        };
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
+
+        QVERIFY(ShownAfterQuit);
+        QCOMPARE(Watch.percents, kReportsOf32768);
+        QCOMPARE(Answerer.count(), 1);
+        QVERIFY(Answerer.box().text.startsWith("Done! That took "));
+        QCOMPARE(Watch.windowShownAtBox, QList<bool>{true});
+        QCOMPARE(Form.txtSHA1Value->text(), Sha1Text(Contents(32768)));
+        QVERIFY(!Form.isVisible());
+        QCOMPARE(ControlsAndCursor(Form), Expected(false));
+
+        // Closed for good: shown again, the window closes at the next Quit, not at a later hash.
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        ModalAnswerer Again({QMessageBox::Ok});
+        Watch.onReport = {};
+        QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
+        QCOMPARE(Again.count(), 1);
+        QVERIFY(Form.isVisible());
+    }
+
+    // The program's run: the event loop runs until the window closes; Quit during the hash of the
+    // file named on the command line ends the program when that hash is done, without a loop.
+    void run_data()
+    {
+        QTest::addColumn<bool>("fileNamed");
+        QTest::addColumn<QuitBy>("how");
+        QTest::newRow("no file, Quit in the loop") << false << QuitBy::CtrlQ;
+        QTest::newRow("no file, close button in the loop") << false << QuitBy::CloseButton;
+        QTest::newRow("Quit during the first hash") << true << QuitBy::Menu;
+        QTest::newRow("close button during the first hash") << true << QuitBy::CloseButton;
+    }
+    void run()
+    {
+        QFETCH(bool, fileNamed);
+        QFETCH(QuitBy, how);
+        const QString Name = m_folder->filePath("a.bin");
+        QVERIFY(WriteFile(Name, Contents(32768)));
+        platform::setCommandLineParameters(fileNamed ? QStringList{Name} : QStringList{});
+
+        Watcher Watch;
+        Watch.onReport = [&](TfrmMain &Form, int Percent) {
+            if (Percent == 50)
+                Quit(Form, how);
+        };
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        // Sees the main event loop: a loop runs while no modal box has one of its own.
+        int LoopTicks = 0;
+        bool QuitInLoop = false;
+        QTimer Probe;
+        Probe.setInterval(20);
+        connect(&Probe, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0 || QApplication::activeModalWidget())
+                return;
+            if (!QuitInLoop && frmMain && frmMain->isActiveWindow()) {
+                QuitInLoop = true;
+                Quit(*frmMain, how);
+            }
+            if (++LoopTicks == 250)
+                QCoreApplication::exit(2); // the loop went on without a window to close
+        });
+        Probe.start();
+        const int ExitCode = RunMainWindow();
+
+        QCOMPARE(ExitCode, 0);
+        QVERIFY(!frmMain);
+        if (fileNamed) {
+            QCOMPARE(LoopTicks, 0);
+            QCOMPARE(Watch.percents, kReportsOf32768);
+            QCOMPARE(Answerer.count(), 1);
+            QVERIFY(Answerer.box().text.startsWith("Klart! Det tog ") ||
+                    Answerer.box().text.startsWith("Done! That took "));
+        } else {
+            QVERIFY(QuitInLoop);
+            QCOMPARE(Answerer.count(), 0);
+        }
+    }
+
+private:
+    TfrmMain &makeForm(bool Shown = true)
+    {
+        m_form = std::make_unique<TfrmMain>();
+        if (Shown) {
+            m_form->show();
+            if (!QTest::qWaitForWindowActive(m_form.get()))
+                qWarning("the window did not become active");
+        }
+        return *m_form;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<TfrmMain> m_form;
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication Application(argc, argv);
+    FilePanelTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "FilePanelTest.moc"
