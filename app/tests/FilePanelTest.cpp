@@ -111,6 +111,7 @@ void ShowEarlierVerdict(TfrmMain &Form)
 class Watcher : public QObject {
 public:
     std::function<void(TfrmMain &, int Percent)> onReport;
+    std::function<void()> onWindowHidden;
     QList<int> percents;
     QList<bool> windowShownAtBox; // for each message box: was the main window visible then?
 
@@ -128,6 +129,9 @@ public:
             }
         } else if (Event->type() == QEvent::Show && qobject_cast<QMessageBox *>(Watched)) {
             windowShownAtBox << (frmMain && frmMain->isVisible());
+        } else if (Event->type() == QEvent::Hide && dynamic_cast<TfrmMain *>(Watched)) {
+            if (onWindowHidden)
+                onWindowHidden();
         }
         return false;
     }
@@ -602,28 +606,42 @@ private slots:
                 Quit(Form, how);
         };
         ModalAnswerer Answerer({QMessageBox::Ok});
-        // Sees the main event loop: a loop runs while no modal box has one of its own.
-        int LoopTicks = 0;
+        // Once the window has closed, nothing may handle events any more: the program is over.
+        // A timer due at once sees whether an event loop still runs.
+        QTimer AfterClose;
+        AfterClose.setSingleShot(true);
+        bool EventsAfterClose = false;
+        connect(&AfterClose, &QTimer::timeout, [&] {
+            EventsAfterClose = true;
+            QCoreApplication::exit(1);
+        });
+        if (fileNamed)
+            Watch.onWindowHidden = [&] {
+                AfterClose.start(0);
+            };
+        // Without a file the window opens into the event loop and is closed from there.
         bool QuitInLoop = false;
+        int LoopTicks = 0;
         QTimer Probe;
         Probe.setInterval(20);
         connect(&Probe, &QTimer::timeout, [&] {
-            if (QThread::currentThread()->loopLevel() == 0 || QApplication::activeModalWidget())
+            if (QThread::currentThread()->loopLevel() == 0)
                 return;
             if (!QuitInLoop && frmMain && frmMain->isActiveWindow()) {
                 QuitInLoop = true;
                 Quit(*frmMain, how);
             }
             if (++LoopTicks == 250)
-                QCoreApplication::exit(2); // the loop went on without a window to close
+                QCoreApplication::exit(2); // the window did not close, or its close left a loop
         });
-        Probe.start();
+        if (!fileNamed)
+            Probe.start();
         const int ExitCode = RunMainWindow();
 
         QCOMPARE(ExitCode, 0);
         QVERIFY(!frmMain);
         if (fileNamed) {
-            QCOMPARE(LoopTicks, 0);
+            QVERIFY(!EventsAfterClose);
             QCOMPARE(Watch.percents, kReportsOf32768);
             QCOMPARE(Answerer.count(), 1);
             QVERIFY(Answerer.box().text.startsWith("Klart! Det tog ") ||
