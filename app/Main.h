@@ -49,6 +49,18 @@ public:
     static QFont FormFont();
     static QFont TextFont();
 
+    // The comparison of each panel's digest with the expected one (MainComparison.cpp).
+    void txtSHA1ValueCompareChange();
+    void txtTextSHA1ValueCompareChange();
+    // The text panel (MainTextPanel.cpp).
+    void txtTextChange();
+    // Key-down handlers get the key (Qt::Key) and which of Shift, Ctrl and Alt are held; they run
+    // before the control's own handling of the key, which follows in any case.
+    void txtTextKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The signature files (MainSignature.cpp).
+    void txtSHA1ValueKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers Shift);
+
     // connectHandler connects Signal of Sender to Handler, a method of the form or any callable
     // without arguments, through RunHandler.
     template <typename Sender, typename Signal, typename Handler>
