@@ -80,6 +80,11 @@ TfrmMain::TfrmMain(QWidget *Parent)
         move(Screen->availableGeometry().center() - rect().center());
 
     frmMainClient->installEventFilter(this);
+    connectHandler(mnuMainFileAddUpdateIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileAddUpdateIntegrationClick);
+    connectHandler(mnuMainFileRemoveIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileRemoveIntegrationClick);
+    connectHandler(mnuMainHelpAbout, &QAction::triggered, &TfrmMain::mnuMainHelpAboutClick);
     txtFileName->setFocus();
 
     // A failure here is shown like that of any handler; the window still opens.
