@@ -90,6 +90,11 @@ TfrmMain::TfrmMain(QWidget *Parent)
         Box->installEventFilter(this);
 
     frmMainClient->installEventFilter(this);
+    connectHandler(mnuMainFileAddUpdateIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileAddUpdateIntegrationClick);
+    connectHandler(mnuMainFileRemoveIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileRemoveIntegrationClick);
+    connectHandler(mnuMainHelpAbout, &QAction::triggered, &TfrmMain::mnuMainHelpAboutClick);
     txtFileName->setFocus();
 
     // A failure here is shown like that of any handler; the window still opens.

@@ -44,6 +44,11 @@ public:
     // FormPaint draws the separator lines; it runs inside every paint of frmMainClient.
     void FormPaint();
 
+    // The menu commands outside the two panels (MainCommands.cpp).
+    void mnuMainFileAddUpdateIntegrationClick();
+    void mnuMainFileRemoveIntegrationClick();
+    void mnuMainHelpAboutClick();
+
     // The form's own fonts: FormFont for the labels and buttons, TextFont for the edit boxes, the
     // memo and the two status labels.
     static QFont FormFont();

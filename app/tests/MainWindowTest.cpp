@@ -377,10 +377,15 @@ private slots:
         TfrmMain &Form = makeForm(true);
         QSignalSpy Quit(Form.mnuMainFileQuit, &QAction::triggered);
         QSignalSpy About(Form.mnuMainHelpAbout, &QAction::triggered);
+        ModalAnswerer Answerer; // closes the About box that F1 opens
         int Expected = 0;
         for (QWidget *Box : std::initializer_list<QWidget *>{
                  Form.txtFileName, Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtText,
                  Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare}) {
+            // A window manager gives the window back its activation when the box closes; the
+            // offscreen platform leaves that to the program.
+            Form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
             Box->setFocus();
             QCOMPARE(QApplication::focusWidget(), Box);
             KeyRecorder Recorder;
@@ -396,6 +401,8 @@ private slots:
         // The access key of a button.
         QSignalSpy Calculate(Form.btnCalculate, &QPushButton::clicked);
         QSignalSpy Browse(Form.btnBrowse, &QPushButton::clicked);
+        Form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
         QTest::keyClick(Form.txtFileName, Qt::Key_B, Qt::AltModifier);
         QTRY_COMPARE(Calculate.count(), 1); // the button shows itself pressed for a moment first
         QCOMPARE(Browse.count(), 0);
