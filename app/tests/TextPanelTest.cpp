@@ -89,12 +89,13 @@ int PixelsOf(QWidget *Control, const QColor &Colour)
         }
     return Count;
 }
-} // namespace
 
+// Found by argument-dependent lookup, so QCOMPARE can print a verdict that differs.
 char *toString(const Verdict &Shown)
 {
     return QTest::toString(u"\"%1\" in %2"_qs.arg(Shown.caption, Shown.colour.name()));
 }
+} // namespace
 
 class TextPanelTest : public QObject {
     Q_OBJECT
