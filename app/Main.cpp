@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
@@ -79,7 +80,21 @@ TfrmMain::TfrmMain(QWidget *Parent)
     if (const QScreen *Screen = screen())
         move(Screen->availableGeometry().center() - rect().center());
 
+    connectHandler(txtSHA1ValueCompare, &QLineEdit::textChanged,
+                   &TfrmMain::txtSHA1ValueCompareChange);
+    connectHandler(txtTextSHA1ValueCompare, &QLineEdit::textChanged,
+                   &TfrmMain::txtTextSHA1ValueCompareChange);
+    connectHandler(txtText, &QPlainTextEdit::textChanged, &TfrmMain::txtTextChange);
+    for (QWidget *Box :
+         std::initializer_list<QWidget *>{txtText, txtSHA1Value, txtSHA1ValueCompare})
+        Box->installEventFilter(this);
+
     frmMainClient->installEventFilter(this);
+    connectHandler(mnuMainFileAddUpdateIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileAddUpdateIntegrationClick);
+    connectHandler(mnuMainFileRemoveIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileRemoveIntegrationClick);
+    connectHandler(mnuMainHelpAbout, &QAction::triggered, &TfrmMain::mnuMainHelpAboutClick);
     txtFileName->setFocus();
 
     // Before FormCreate, which may click Calculate for a file named on the command line.
@@ -149,5 +164,19 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
     // The client area has nothing of its own to paint; the lines go on top of its background.
     if (Watched == frmMainClient && Event->type() == QEvent::Paint)
         RunHandler([this] { FormPaint(); });
+    // The key-down handlers see Shift, Ctrl and Alt only, as the keyboard's other modifiers (the
+    // Super key, the keypad) mean nothing to them. The key goes on to the box in any case.
+    if (Event->type() == QEvent::KeyPress) {
+        const auto *Pressed = static_cast<QKeyEvent *>(Event);
+        const int Key = Pressed->key();
+        const Qt::KeyboardModifiers Shift =
+            Pressed->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (Watched == txtText)
+            RunHandler([&] { txtTextKeyDown(Key, Shift); });
+        else if (Watched == txtSHA1Value)
+            RunHandler([&] { txtSHA1ValueKeyDown(Key, Shift); });
+        else if (Watched == txtSHA1ValueCompare)
+            RunHandler([&] { txtSHA1ValueCompareKeyDown(Key, Shift); });
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }

@@ -48,6 +48,11 @@ public:
     // FormPaint draws the separator lines; it runs inside every paint of frmMainClient.
     void FormPaint();
 
+    // The menu commands outside the two panels (MainCommands.cpp).
+    void mnuMainFileAddUpdateIntegrationClick();
+    void mnuMainFileRemoveIntegrationClick();
+    void mnuMainHelpAboutClick();
+
     // The file panel and Quit (MainFilePanel.cpp).
     void btnBrowseClick();
     void btnCalculateClick();
@@ -62,6 +67,18 @@ public:
     // memo and the two status labels.
     static QFont FormFont();
     static QFont TextFont();
+
+    // The comparison of each panel's digest with the expected one (MainComparison.cpp).
+    void txtSHA1ValueCompareChange();
+    void txtTextSHA1ValueCompareChange();
+    // The text panel (MainTextPanel.cpp).
+    void txtTextChange();
+    // Key-down handlers get the key (Qt::Key) and which of Shift, Ctrl and Alt are held; they run
+    // before the control's own handling of the key, which follows in any case.
+    void txtTextKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The signature files (MainSignature.cpp).
+    void txtSHA1ValueKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers Shift);
 
     // connectHandler connects Signal of Sender to Handler, a method of the form or any callable
     // without arguments, through RunHandler.

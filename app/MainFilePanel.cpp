@@ -9,6 +9,7 @@
 
 #include "Main.h"
 
+#include "FontColor.h"
 #include "FormKitbox.h"
 #include "Kitbox.h"
 #include "MessageBoxes.h"
@@ -23,16 +24,6 @@
 #include <utility>
 
 namespace {
-
-const QColor kBlack(0, 0, 0);
-
-// SetFontColor colours the text of an edit box or a label, in every state, as one font colour.
-void SetFontColor(QWidget *Control, const QColor &Color)
-{
-    QPalette Palette = Control->palette();
-    Palette.setColor(Control->foregroundRole(), Color);
-    Control->setPalette(Palette);
-}
 
 // The busy-state controls, in the order in which they are switched: both panels without their
 // labels.
@@ -84,8 +75,8 @@ void TfrmMain::ResetFileResult()
 {
     txtSHA1Value->setText(QString());
     txtSHA1ValueCompare->setText(QString());
-    SetFontColor(txtSHA1ValueCompare, kBlack);
-    SetFontColor(lblStatus, kBlack);
+    SetFontColor(txtSHA1ValueCompare, clBlack);
+    SetFontColor(lblStatus, clBlack);
     lblStatus->setText(QString());
 }
 

@@ -2,6 +2,7 @@
 // and report, the files that cannot be read, the file named on the command line, and Quit.
 
 #include "Application.h"
+#include "FontColor.h"
 #include "Main.h"
 #include "Program.h"
 
@@ -85,15 +86,8 @@ QStringList ResultSide(TfrmMain &Form)
             Form.txtSHA1Value->text(),
             Form.txtSHA1ValueCompare->text(),
             Form.lblStatus->text(),
-            Form.txtSHA1ValueCompare->palette().color(QPalette::Text).name(),
-            Form.lblStatus->palette().color(QPalette::WindowText).name()};
-}
-
-void SetColour(QWidget *Control, QPalette::ColorRole Role, const QColor &Colour)
-{
-    QPalette Palette = Control->palette();
-    Palette.setColor(Role, Colour);
-    Control->setPalette(Palette);
+            FontColor(Form.txtSHA1ValueCompare).name(),
+            FontColor(Form.lblStatus).name()};
 }
 
 // A result side as an earlier Calculate and comparison might have left it.
@@ -102,8 +96,8 @@ void ShowEarlierVerdict(TfrmMain &Form)
     Form.txtSHA1Value->setText("0123456789ABCDEF0123456789ABCDEF01234567");
     Form.txtSHA1ValueCompare->setText("0123456789abcdef0123456789abcdef01234567");
     Form.lblStatus->setText("OK!");
-    SetColour(Form.txtSHA1ValueCompare, QPalette::Text, QColor(0, 128, 0));
-    SetColour(Form.lblStatus, QPalette::WindowText, QColor(0, 128, 0));
+    SetFontColor(Form.txtSHA1ValueCompare, clGreen);
+    SetFontColor(Form.lblStatus, clGreen);
 }
 
 // Watches every progress report on its way to a window and every message box being shown, and

@@ -377,16 +377,22 @@ private slots:
         TfrmMain &Form = makeForm(true);
         QSignalSpy Quit(Form.mnuMainFileQuit, &QAction::triggered);
         QSignalSpy About(Form.mnuMainHelpAbout, &QAction::triggered);
+        ModalAnswerer Answerer; // closes the About box that F1 opens
         int Expected = 0;
         for (QWidget *Box : std::initializer_list<QWidget *>{
                  Form.txtFileName, Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtText,
                  Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare}) {
+            // A window manager gives the window back its activation when the box closes; the
+            // offscreen platform leaves that to the program.
+            Form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
             Box->setFocus();
             QCOMPARE(QApplication::focusWidget(), Box);
             KeyRecorder Recorder;
             Box->installEventFilter(&Recorder);
-            ModalAnswerer Answerer; // closes whatever About shows
             QTest::keyClick(Box, Qt::Key_F1);
+            Form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
             QTest::keyClick(Box, Qt::Key_Q, Qt::ControlModifier);
             ++Expected;
             QCOMPARE(Quit.count(), Expected);
@@ -396,15 +402,16 @@ private slots:
             // Quit closed the window; it comes back for the next box.
             QVERIFY(!Form.isVisible());
             Form.show();
-            QVERIFY(QTest::qWaitForWindowActive(&Form));
         }
         // The access key of a button.
         QSignalSpy Calculate(Form.btnCalculate, &QPushButton::clicked);
         QSignalSpy Browse(Form.btnBrowse, &QPushButton::clicked);
-        ModalAnswerer Answerer; // Calculate with no file name says so
+        Form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        const int Boxes = Answerer.count();
         QTest::keyClick(Form.txtFileName, Qt::Key_B, Qt::AltModifier);
-        QTRY_COMPARE(Calculate.count(), 1); // the button shows itself pressed for a moment first
-        QCOMPARE(Answerer.count(), 1);
+        QTRY_COMPARE(Calculate.count(), 1);    // the button shows itself pressed for a moment first
+        QCOMPARE(Answerer.count(), Boxes + 1); // Calculate with no file name says so
         QCOMPARE(Browse.count(), 0);
     }
 
