@@ -9,6 +9,7 @@
 
 #include "Main.h"
 
+#include "FileFailure.h"
 #include "FontColor.h"
 #include "FormKitbox.h"
 #include "Kitbox.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -37,36 +37,6 @@ void InvertBusyStateControls(TfrmMain &Form)
 {
     for (QWidget *Control : BusyStateControls(Form))
         Control->setEnabled(InvertBool(Control->isEnabled()));
-}
-
-QString ReadFailureReason(const FileResult &Result)
-{
-    switch (Result.Status) {
-    case FileStatus::NotFound:
-        return IIf(IsSwedish(), QStringLiteral("Filen finns inte längre."),
-                   QStringLiteral("The file no longer exists."));
-    case FileStatus::Locked:
-        return IIf(IsSwedish(), QStringLiteral("Ett annat program har låst filen."),
-                   QStringLiteral("Another program has locked the file."));
-    case FileStatus::Changed:
-        // A digest of a file that grew or shrank under us would match no version of it.
-        return IIf(IsSwedish(), QStringLiteral("Filen ändrades medan den lästes."),
-                   QStringLiteral("The file changed while it was being read."));
-    case FileStatus::Failed:
-    case FileStatus::Done:
-        break;
-    }
-    if (Result.Error == 0)
-        return IIf(IsSwedish(), QStringLiteral("Okänt fel."), QStringLiteral("Unknown error."));
-    return QString::fromLocal8Bit(std::strerror(Result.Error)) + u'.';
-}
-
-QString ReadFailureText(const QString &FileName, const FileResult &Result)
-{
-    return IIf(IsSwedish(), QStringLiteral("Kunde inte läsa filen \"%1\"."),
-               QStringLiteral("Could not read the file \"%1\"."))
-               .arg(FileName) +
-           QStringLiteral("\n\n") + ReadFailureReason(Result);
 }
 
 } // namespace
@@ -137,7 +107,11 @@ void TfrmMain::btnCalculateClick()
     if (!Result.Succeeded()) {
         EndBusy();
         txtFileName->setFocus();
-        ShowError(this, ReadFailureText(txtFileName->text(), Result), QString());
+        ShowError(this,
+                  IIf(IsSwedish(), QStringLiteral("Filen \"%1\" kunde inte läsas: %2."),
+                      QStringLiteral("The file \"%1\" could not be read: %2."))
+                      .arg(txtFileName->text(), FileFailureReason(Result)),
+                  QString());
         return;
     }
     txtSHA1Value->setText(AnsiToWide(SHA1DigestToText(Digest)));

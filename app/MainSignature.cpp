@@ -8,35 +8,16 @@
 
 #include "Main.h"
 
+#include "FileFailure.h"
 #include "InputLimit.h"
 #include "Kitbox.h"
 #include "MessageBoxes.h"
 #include "Platform.h"
 
-#include <cstring>
-
 namespace {
 QString SignatureFileName(const QString &FileName)
 {
     return FileName + QStringLiteral(".SHA1");
-}
-
-QString FailureReason(const FileResult &Result)
-{
-    switch (Result.Status) {
-    case FileStatus::Locked:
-        return IIf(IsSwedish(), QStringLiteral("ett annat program använder den"),
-                   QStringLiteral("another program is using it"));
-    case FileStatus::Changed:
-        return IIf(IsSwedish(), QStringLiteral("den ändrades medan den lästes"),
-                   QStringLiteral("it changed while it was read"));
-    case FileStatus::NotFound:
-        return QString::fromLocal8Bit(std::strerror(ENOENT));
-    case FileStatus::Failed:
-    case FileStatus::Done:
-        break;
-    }
-    return QString::fromLocal8Bit(std::strerror(Result.Error));
 }
 } // namespace
 
@@ -65,7 +46,7 @@ void TfrmMain::txtSHA1ValueKeyDown(int Key, Qt::KeyboardModifiers)
         ShowError(this,
                   IIf(IsSwedish(), QStringLiteral("Signatur-filen \"%1\" kunde inte skrivas: %2."),
                       QStringLiteral("The signature file \"%1\" could not be written: %2."))
-                      .arg(Name, FailureReason(Written)),
+                      .arg(Name, FileFailureReason(Written)),
                   QString());
 }
 
@@ -90,7 +71,7 @@ void TfrmMain::txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers)
         ShowError(this,
                   IIf(IsSwedish(), QStringLiteral("Signatur-filen \"%1\" kunde inte läsas: %2."),
                       QStringLiteral("The signature file \"%1\" could not be read: %2."))
-                      .arg(Name, FailureReason(Read)),
+                      .arg(Name, FileFailureReason(Read)),
                   QString());
         return;
     }

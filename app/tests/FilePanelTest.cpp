@@ -333,21 +333,20 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QList<int>>("percents");
         const auto System = [](int Error) {
-            return QString::fromLocal8Bit(strerror(Error)) + ".";
+            return QString::fromLocal8Bit(strerror(Error));
         };
         QTest::newRow("locked by another program")
             << Fault::Locked << "/ENGLISH"
-            << "Another program has locked the file." << QList<int>{0};
+            << "another program is using it" << QList<int>{0};
         QTest::newRow("locked, Swedish")
-            << Fault::Locked << "/SWEDISH" << u"Ett annat program har låst filen."_qs
-            << QList<int>{0};
+            << Fault::Locked << "/SWEDISH" << u"ett annat program använder den"_qs << QList<int>{0};
         QTest::newRow("vanished before the open")
             << Fault::Vanished << "/ENGLISH" << System(ENOENT) << QList<int>{0};
         QTest::newRow("truncated while read")
             << Fault::Truncated << "/ENGLISH"
-            << "The file changed while it was being read." << QList<int>{0, 12};
+            << "it changed while it was read" << QList<int>{0, 12};
         QTest::newRow("truncated, Swedish")
-            << Fault::Truncated << "/SWEDISH" << u"Filen ändrades medan den lästes."_qs
+            << Fault::Truncated << "/SWEDISH" << u"den ändrades medan den lästes"_qs
             << QList<int>{0, 12};
         // Reading one's own memory at address 0: a regular file whose read fails.
         QTest::newRow("read fails")
@@ -397,9 +396,9 @@ private slots:
         QCOMPARE(fault == Fault::Truncated ? Watch.percents.mid(0, 2) : Watch.percents, percents);
         QCOMPARE(Answerer.count(), 1);
         QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
-        const QString Opening = language == "/SWEDISH" ? u"Kunde inte läsa filen \"%1\"."_qs
-                                                       : "Could not read the file \"%1\".";
-        QCOMPARE(Answerer.box().text, Opening.arg(Name) + "\n\n" + reason);
+        const QString Message = language == "/SWEDISH" ? u"Filen \"%1\" kunde inte läsas: %2."_qs
+                                                       : "The file \"%1\" could not be read: %2.";
+        QCOMPARE(Answerer.box().text, Message.arg(Name, reason));
         QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
         QCOMPARE(Form.windowTitle(), ApplicationTitle());

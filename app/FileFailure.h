@@ -1,0 +1,13 @@
+// How the window words the failure of a routine that touched a file, so that every error box of
+// the program gives its reasons alike.
+
+#pragma once
+
+#include "FileAccess.h"
+
+#include <QString>
+
+// FileFailureReason says, in the language of the moment, why Result is a failure: the system's own
+// text for its error, or the program's words for a file that another program holds locked or
+// that changed while it was read. It fits after the file's name and a colon.
+QString FileFailureReason(const FileResult &Result);
