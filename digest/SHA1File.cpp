@@ -25,11 +25,11 @@ constexpr std::size_t kSlotSize = std::size_t(1) << 20;
 static_assert(kSlotSize % kPieceSize == 0);
 
 // Percentages gives ScaledRatio(Position, Size, 100) for positions that never go down, without
-// working it out for every piece: that costs more than the rounding-mode switches inside it are
-// worth when a file has a quarter of a million pieces per GiB. ScaledRatio rises with Position
-// (a quotient by a positive number, a product by a positive number and a rounding are each
-// monotonic), so once it is known where the value next changes, every position before that has
-// the value just found.
+// working it out for every piece: with its switches of the rounding mode it costs some hundreds of
+// cycles, which over the quarter of a million pieces of a GiB came to 5 to 10 % of the time of the
+// digest itself. ScaledRatio never falls as Position grows (a quotient by a positive number, a
+// product by a positive number and a rounding each keep the order), so once it is known where the
+// value next changes, every position before that has the value just found.
 class Percentages {
 public:
     explicit Percentages(std::uint64_t Size) : m_Size(Size) {}
