@@ -453,22 +453,59 @@ bool DigestFile(const std::string &Path)
     return true;
 }
 
-// ChildPeakKiB runs Work in a forked child and returns the child's peak resident set size, or -1
-// when the child could not run or Work failed. The child starts as a copy of this process, so two
-// children differ only by what their work added.
-long ChildPeakKiB(const std::function<bool()> &Work)
+// StatusKiB reads a memory figure of this process, such as "VmHWM:", from /proc/self/status.
+long StatusKiB(const std::string &Field)
 {
-    std::fflush(nullptr);
-    const pid_t Pid = fork();
-    if (Pid < 0)
-        return -1;
-    if (Pid == 0)
-        _exit(Work() ? 0 : 1);
+    std::ifstream In("/proc/self/status");
+    std::string Line;
+    while (std::getline(In, Line))
+        if (Line.starts_with(Field))
+            return std::atol(Line.c_str() + Field.size());
+    return -1;
+}
+
+// DigestFileMemory runs in a fresh process of this program: it digests Path and prints the
+// resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
+// finds no memory that earlier sections freed but kept, which would hide what the digest takes.
+int DigestFileMemory(const char *Path)
+{
+    // Writing 5 resets the peak to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long Rest = StatusKiB("VmRSS:");
+    if (!DigestFile(Path))
+        return 1;
+    std::printf("%ld %ld\n", Rest, StatusKiB("VmHWM:"));
+    return 0;
+}
+
+// MeasureDigestMemory runs DigestFileMemory in a fresh process and reads what it printed.
+bool MeasureDigestMemory(const std::string &Path, long &RestKiB, long &PeakKiB)
+{
+    char Self[4096];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    int Pipe[2];
+    if (Length <= 0 || pipe2(Pipe, O_CLOEXEC) != 0)
+        return false;
+    Self[Length] = '\0';
+    const char *Argv[] = {Self, "--digest-file-memory", Path.c_str(), nullptr};
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    pid_t Pid = 0;
+    const int Error =
+        posix_spawn(&Pid, Self, &Actions, nullptr, const_cast<char **>(Argv), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    std::string Output;
+    char Chunk[256];
+    for (ssize_t N; Error == 0 && (N = read(Pipe[0], Chunk, sizeof Chunk)) > 0;)
+        Output.append(Chunk, std::size_t(N));
+    close(Pipe[0]);
     int Status = 0;
-    rusage Usage{};
-    if (wait4(Pid, &Status, 0, &Usage) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-        return -1;
-    return Usage.ru_maxrss;
+    if (Error != 0 || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) ||
+        WEXITSTATUS(Status) != 0)
+        return false;
+    return std::sscanf(Output.c_str(), "%ld %ld", &RestKiB, &PeakKiB) == 2;
 }
 
 // Wall time throughout: the file digest overlaps reading with hashing on a second thread, which
@@ -509,16 +546,15 @@ void FileSection(const Options &O)
         std::printf("\n");
     }
 
-    const long Rest = ChildPeakKiB([] { return true; });
-    const long Hashing = ChildPeakKiB([&File] { return DigestFile(File.path()); });
-    if (Rest < 0 || Hashing < 0) {
+    long Rest = 0, Peak = 0;
+    if (!MeasureDigestMemory(File.path(), Rest, Peak) || Rest < 0 || Peak < 0) {
         std::printf("   peak memory: could not be measured\n");
         return;
     }
-    const double AboveMiB = double(Hashing - Rest) / 1024;
-    std::printf("   %-28s %10.1f MiB above the process at rest (%.1f MiB)   target <= 16 MiB: %s\n",
-                "peak memory of SHA1File", AboveMiB, double(Rest) / 1024,
-                AboveMiB <= 16 ? "met" : "NOT MET");
+    const double AboveMiB = double(Peak - Rest) / 1024;
+    std::printf("   %-28s %10.1f MiB\n", "resident at rest", double(Rest) / 1024);
+    std::printf("   %-28s %10.1f MiB   target <= 16 MiB: %s\n", "SHA1File's peak above that",
+                AboveMiB, AboveMiB <= 16 ? "met" : "NOT MET");
 }
 
 // ---- Start --------------------------------------------------------------------------------
@@ -564,6 +600,10 @@ bool ParseOptions(int Argc, char **Argv, Options &O)
 
 int main(int Argc, char **Argv)
 {
+    // How the file section runs this program again to see the digest's peak memory.
+    if (Argc == 3 && Argv[1] == std::string("--digest-file-memory"))
+        return DigestFileMemory(Argv[2]);
+
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
         std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--file-mib N] [--only N]\n",
