@@ -1,10 +1,13 @@
-// Placeholder entry point: the window does not exist yet. It only says so, so that nobody takes
-// this build for the program.
+// The program's entry: the application object, the title, the one main window, the event loop.
 
-#include <cstdio>
+#include "Main.h"
+#include "Application.h"
 
-int main()
+int main(int argc, char *argv[])
 {
-    std::fputs("kvsha1: the main window is not built yet.\n", stderr);
-    return 1;
+    TApplication Application(argc, argv);
+    SetApplicationTitle(kSwedishApplicationTitle);
+    TfrmMain Form;
+    Form.show();
+    return Application.exec();
 }

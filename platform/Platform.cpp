@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -68,6 +69,35 @@ bool fileExists(const QString &Name)
         return false;
     struct stat Info {};
     return ::stat(QFile::encodeName(Name).constData(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+std::optional<QString> runningExecutablePath()
+{
+    // The kernel keeps /proc/self/exe pointing at the file the program was started from, under the
+    // name that file has now; a deleted file shows as "<old path> (deleted)". The link is read
+    // afresh, and the path it names is trusted only when it is still that very file.
+    static const char *const kSelf = "/proc/self/exe";
+    QByteArray Target(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t Length = ::readlink(kSelf, Target.data(), size_t(Target.size()));
+        if (Length < 0) {
+            // No /proc: Qt's answer, from the command line and PATH, is the best there is.
+            const QString Fallback =
+                QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+            return Fallback.isEmpty() ? std::nullopt : std::optional<QString>(Fallback);
+        }
+        if (Length < Target.size()) {
+            Target.truncate(Length);
+            break;
+        }
+        Target.resize(Target.size() * 2);
+    }
+    struct stat Running {};
+    struct stat Named {};
+    if (::stat(kSelf, &Running) != 0 || ::stat(Target.constData(), &Named) != 0 ||
+        Running.st_dev != Named.st_dev || Running.st_ino != Named.st_ino)
+        return std::nullopt;
+    return QFile::decodeName(Target);
 }
 
 } // namespace platform

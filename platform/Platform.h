@@ -1,5 +1,6 @@
 // What the program asks of the operating system and of Qt's application object, in one place:
-// the command line, the regional locale, the tick counter and the test for an existing file.
+// the command line, the regional locale, the tick counter, the test for an existing file and the
+// path of the program's own file.
 // Everything above this layer is written against these functions, so tests can set the command
 // line and the environment and see the program follow.
 
@@ -40,5 +41,12 @@ std::uint32_t tickCount();
 // fileExists tells whether Name is an existing path that, after following symbolic links, is a
 // regular file. Directories, FIFOs, sockets and devices do not count: reading them may never end.
 bool fileExists(const QString &Name);
+
+// runningExecutablePath returns the full path, symbolic links resolved, that the running program's
+// file has at this moment: it follows the file when it is renamed or moved while the program runs
+// (QCoreApplication::applicationFilePath keeps the path of its first call). std::nullopt when the
+// file has been deleted or replaced since the program started, so that no path leads to this
+// program any more.
+std::optional<QString> runningExecutablePath();
 
 } // namespace platform

@@ -1,0 +1,62 @@
+#include "Application.h"
+
+#include "Kitbox.h"
+#include "Main.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+
+#include <exception>
+
+namespace {
+QString &TitleStorage()
+{
+    static QString Title = kSwedishApplicationTitle;
+    return Title;
+}
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("kvsha1"));
+    setDesktopFileName(QStringLiteral("kvsha1"));
+    setWindowIcon(ApplicationIcon());
+}
+
+bool TApplication::notify(QObject *Receiver, QEvent *Event)
+{
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
+}
+
+QString ApplicationTitle()
+{
+    return TitleStorage();
+}
+
+void SetApplicationTitle(const QString &Title)
+{
+    TitleStorage() = Title;
+}
+
+void ShowCurrentException() noexcept
+{
+    // Nothing may leave here: the callers are the last places that can stop an exception before
+    // it unwinds through the event loop.
+    try {
+        QString Message;
+        try {
+            throw;
+        } catch (const std::exception &Error) {
+            Message = QString::fromUtf8(Error.what());
+        } catch (...) {
+            Message = IIf(IsSwedish(), QStringLiteral("Ett okänt fel inträffade."),
+                          QStringLiteral("An unknown error occurred."));
+        }
+        ShowError(frmMain, Message, ApplicationTitle());
+    } catch (...) {
+    }
+}

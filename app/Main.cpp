@@ -1,0 +1,175 @@
+#include "Main.h"
+
+#include "Application.h"
+#include "FormKitbox.h"
+#include "InputLimit.h"
+#include "Kitbox.h"
+#include "Pictures.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+// The labels that size themselves to their caption; the two status labels keep their box.
+void AutoSize(QLabel *Label)
+{
+    Label->resize(Label->sizeHint());
+}
+} // namespace
+
+QFont TfrmMain::FormFont()
+{
+    QFont Font(QStringLiteral("DejaVu Sans"));
+    Font.setStyleHint(QFont::SansSerif);
+    Font.setPixelSize(11);
+    return Font;
+}
+
+QFont TfrmMain::TextFont()
+{
+    QFont Font(QStringLiteral("DejaVu Sans Mono"));
+    Font.setStyleHint(QFont::TypeWriter);
+    Font.setFixedPitch(true);
+    Font.setPixelSize(12);
+    return Font;
+}
+
+TfrmMain::TfrmMain(QWidget *Parent)
+    : QMainWindow(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint)
+{
+    setupUi(this);
+    frmMain = this;
+    setCentralWidget(frmMainClient);
+    setWindowIcon(ApplicationIcon());
+    mnuMainFileBreak1->setSeparator(true);
+
+    // The menu bar keeps the desktop's font, as menus do; the client area gets the form's.
+    frmMainClient->setFont(FormFont());
+    for (QWidget *Control : std::initializer_list<QWidget *>{
+             txtFileName, txtSHA1Value, txtSHA1ValueCompare, lblStatus, txtText, txtTextSHA1Value,
+             txtTextSHA1ValueCompare, lblTextStatus})
+        Control->setFont(TextFont());
+    for (QLabel *Label : {lblFileName, lblSHA1Value, lblSHA1ValueCompare, lblText, lblTextSHA1Value,
+                          lblTextSHA1ValueCompare})
+        AutoSize(Label);
+
+    btnBrowse->setIcon(ButtonGlyph(QStringLiteral("folder")));
+    btnCalculate->setIcon(ButtonGlyph(QStringLiteral("bulb")));
+    btnBrowse->setIconSize(QSize(16, 16));
+    btnCalculate->setIconSize(QSize(16, 16));
+
+    for (QLineEdit *Box :
+         {txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare})
+        LimitUserInput(Box, kDigestTextLength);
+
+    odOpenDialog = new TOpenDialog(this);
+    odOpenDialog->setTitle(QStringLiteral("Bläddra..."));
+    odOpenDialog->setFilter(QStringLiteral("Alla filer (*.*)|*.*"));
+
+    // Fixed size: the client area's, plus whatever the menu bar needs above it.
+    frmMainClient->setFixedSize(753, 289);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen *Screen = screen())
+        move(Screen->availableGeometry().center() - rect().center());
+
+    connectHandler(txtSHA1ValueCompare, &QLineEdit::textChanged,
+                   &TfrmMain::txtSHA1ValueCompareChange);
+    connectHandler(txtTextSHA1ValueCompare, &QLineEdit::textChanged,
+                   &TfrmMain::txtTextSHA1ValueCompareChange);
+    connectHandler(txtText, &QPlainTextEdit::textChanged, &TfrmMain::txtTextChange);
+    for (QWidget *Box :
+         std::initializer_list<QWidget *>{txtText, txtSHA1Value, txtSHA1ValueCompare})
+        Box->installEventFilter(this);
+
+    frmMainClient->installEventFilter(this);
+    connectHandler(mnuMainFileAddUpdateIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileAddUpdateIntegrationClick);
+    connectHandler(mnuMainFileRemoveIntegration, &QAction::triggered,
+                   &TfrmMain::mnuMainFileRemoveIntegrationClick);
+    connectHandler(mnuMainHelpAbout, &QAction::triggered, &TfrmMain::mnuMainHelpAboutClick);
+    txtFileName->setFocus();
+
+    // A failure here is shown like that of any handler; the window still opens.
+    RunHandler([this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::FormCreate()
+{
+    FormCreateCaptions();
+}
+
+void TfrmMain::FormCreateCaptions()
+{
+    if (IsSwedish())
+        return;
+    SetApplicationTitle(kEnglishApplicationTitle);
+    setWindowTitle(ApplicationTitle());
+    mnuMainFile->setTitle(QStringLiteral("&File"));
+    mnuMainFileQuit->setText(QStringLiteral("&Quit!"));
+    mnuMainHelp->setTitle(QStringLiteral("&Help"));
+    mnuMainHelpAbout->setText(QStringLiteral("&About..."));
+    mnuMainFileAddUpdateIntegration->setText(
+        QStringLiteral("&Add/update integration with Windows"));
+    mnuMainFileRemoveIntegration->setText(QStringLiteral("&Remove integration with Windows"));
+    const auto SetCaption = [](QLabel *Label, const QString &Caption) {
+        Label->setText(Caption);
+        AutoSize(Label);
+    };
+    SetCaption(lblFileName, QStringLiteral("Filename:"));
+    btnBrowse->setText(QStringLiteral("Browse..."));
+    SetCaption(lblSHA1Value, QStringLiteral("SHA1 Value:"));
+    SetCaption(lblSHA1ValueCompare, QStringLiteral("SHA1 Value Compare:"));
+    btnCalculate->setText(QStringLiteral("&Calculate!"));
+    SetCaption(lblText, QStringLiteral("Text:"));
+    SetCaption(lblTextSHA1Value, QStringLiteral("SHA1 Value:"));
+    SetCaption(lblTextSHA1ValueCompare, QStringLiteral("SHA1 Value Compare:"));
+    odOpenDialog->setFilter(QStringLiteral("All files (*.*)|*.*"));
+    odOpenDialog->setTitle(QStringLiteral("Browse..."));
+}
+
+void TfrmMain::FormPaint()
+{
+    QPainter Canvas(frmMainClient);
+    const int Amount = 40;
+    DrawEtchedLine(Canvas, *frmMainClient, 376, 24, 376, 264, false, Amount);
+    for (int Left : {24, 392})
+        for (int Row = 0; Row < 3; ++Row)
+            DrawEtchedLine(Canvas, *frmMainClient, Left, 112 + 56 * Row, Left + 336, 112 + 56 * Row,
+                           true, Amount);
+}
+
+bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The client area has nothing of its own to paint; the lines go on top of its background.
+    if (Watched == frmMainClient && Event->type() == QEvent::Paint)
+        RunHandler([this] { FormPaint(); });
+    // The key-down handlers see Shift, Ctrl and Alt only, as the keyboard's other modifiers (the
+    // Super key, the keypad) mean nothing to them. The key goes on to the box in any case.
+    if (Event->type() == QEvent::KeyPress) {
+        const auto *Pressed = static_cast<QKeyEvent *>(Event);
+        const int Key = Pressed->key();
+        const Qt::KeyboardModifiers Shift =
+            Pressed->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (Watched == txtText)
+            RunHandler([&] { txtTextKeyDown(Key, Shift); });
+        else if (Watched == txtSHA1Value)
+            RunHandler([&] { txtSHA1ValueKeyDown(Key, Shift); });
+        else if (Watched == txtSHA1ValueCompare)
+            RunHandler([&] { txtSHA1ValueCompareKeyDown(Key, Shift); });
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}

@@ -1,0 +1,92 @@
+// TfrmMain, the program's one window. How it is built:
+//
+// - Main.ui holds the layout with its Swedish texts: every control at its absolute position in the
+//   753 x 289 client area (the central widget frmMainClient, below the menu bar mnuMain), the
+//   read-only result boxes' grey background and the tab order. TfrmMain inherits Ui::TfrmMain, so
+//   every control is a public member under its own name (txtFileName, mnuMainFileQuit, ...).
+// - The constructor adds what Designer cannot store (pixel-sized fonts, the glyphs, the input
+//   limit of the digest boxes, the separator item, fixed size and no maximise button), centres
+//   the window and then runs FormCreate, which sets the English captions when the language is
+//   not Swedish.
+// - FormPaint draws the etched separator lines on the client area at every paint, through an
+//   event filter on frmMainClient.
+// - Each handler is a method named after its control and event, defined in the file of the panel
+//   or command it belongs to, and connected in the constructor with connectHandler, so that an
+//   exception it throws is shown without unwinding through Qt (Application.h). Handlers that run
+//   from eventFilter are guarded the same way.
+//
+// The digest boxes (txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare)
+// take at most kDigestTextLength characters from the user but keep whatever text the program puts
+// in them; UserInputLimit (InputLimit.h) reads a box's limit back.
+
+#pragma once
+
+#include "Application.h"
+#include "OpenDialog.h"
+#include "ui_Main.h"
+
+#include <QMainWindow>
+#include <type_traits>
+
+// The length of a digest text, and so the most a digest box takes from the user.
+inline constexpr int kDigestTextLength = 40;
+
+class TfrmMain : public QMainWindow, public Ui::TfrmMain {
+public:
+    explicit TfrmMain(QWidget *Parent = nullptr);
+    ~TfrmMain() override;
+
+    // The open dialog holds its title, filter and file name; execute() shows it (OpenDialog.h).
+    TOpenDialog *odOpenDialog;
+
+    // FormCreate runs once, at the end of construction, with every control in place.
+    void FormCreate();
+    // FormPaint draws the separator lines; it runs inside every paint of frmMainClient.
+    void FormPaint();
+
+    // The menu commands outside the two panels (MainCommands.cpp).
+    void mnuMainFileAddUpdateIntegrationClick();
+    void mnuMainFileRemoveIntegrationClick();
+    void mnuMainHelpAboutClick();
+
+    // The form's own fonts: FormFont for the labels and buttons, TextFont for the edit boxes, the
+    // memo and the two status labels.
+    static QFont FormFont();
+    static QFont TextFont();
+
+    // The comparison of each panel's digest with the expected one (MainComparison.cpp).
+    void txtSHA1ValueCompareChange();
+    void txtTextSHA1ValueCompareChange();
+    // The text panel (MainTextPanel.cpp).
+    void txtTextChange();
+    // Key-down handlers get the key (Qt::Key) and which of Shift, Ctrl and Alt are held; they run
+    // before the control's own handling of the key, which follows in any case.
+    void txtTextKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The signature files (MainSignature.cpp).
+    void txtSHA1ValueKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers Shift);
+
+    // connectHandler connects Signal of Sender to Handler, a method of the form or any callable
+    // without arguments, through RunHandler.
+    template <typename Sender, typename Signal, typename Handler>
+    void connectHandler(Sender *From, Signal Which, Handler Run)
+    {
+        connect(From, Which, this, [this, Run] {
+            RunHandler([&] {
+                if constexpr (std::is_member_function_pointer_v<Handler>)
+                    (this->*Run)();
+                else
+                    Run();
+            });
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void FormCreateCaptions();
+};
+
+// frmMain is the one main window while it exists, else null.
+extern TfrmMain *frmMain;

@@ -1,0 +1,307 @@
+// The menu commands beside the panels, chosen through their menu actions: adding and removing the
+// file managers' context-menu entries (in a temporary data folder per test) and the About box.
+
+#include "Application.h"
+#include "Main.h"
+
+#include "ModalAnswerer.h"
+#include "Platform.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kServiceMenu = QStringLiteral("kio/servicemenus/kvsha1.desktop");
+const QString kNemoAction = QStringLiteral("nemo/actions/kvsha1.nemo_action");
+
+QString scriptOf(bool Swedish)
+{
+    return Swedish ? QStringLiteral("nautilus/scripts/SHA1!")
+                   : QStringLiteral("nautilus/scripts/KV-SHA1!");
+}
+
+QString readFile(const QString &Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+QStringList linesOf(const QString &Path)
+{
+    return readFile(Path).split(u'\n');
+}
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SetApplicationTitle(kSwedishApplicationTitle);
+        m_root.emplace();
+        QVERIFY(m_root->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        platform::setCommandLineParameters(std::nullopt);
+        // Give back the write permission that a test took, so that the folder can go.
+        for (QDirIterator It(m_root->path(), QDir::Dirs | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             It.hasNext();)
+            ::chmod(QFile::encodeName(It.next()).constData(), 0700);
+        m_root.reset();
+    }
+
+    // Adding in one language and then in the other: the entries start this very program, offer
+    // the verb of the language that ran last, and no script of the other language lingers.
+    void addInSwedishThenEnglish()
+    {
+        const QString Program =
+            QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+        struct Round {
+            bool swedish;
+            QString kdeName, nemoName, confirmation;
+        };
+        for (const Round &Expected :
+             {Round{true, "&SHA1!", "_SHA1!",
+                    u"Integreringen med Windows har lagts till/uppdaterats."_qs},
+              Round{false, "KV-&SHA1!", "KV-_SHA1!",
+                    "Integration with Windows has been added/updated."}}) {
+            TfrmMain &Form = makeForm(Expected.swedish);
+            ModalAnswerer Answerer({QMessageBox::Ok});
+            Form.mnuMainFileAddUpdateIntegration->trigger();
+            QCOMPARE(Answerer.count(), 1);
+            QCOMPARE(Answerer.box().caption, "Information");
+            QCOMPARE(Answerer.box().text, Expected.confirmation);
+            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+            QCOMPARE(Answerer.box().owner, &Form);
+
+            QStringList Entries{kServiceMenu, scriptOf(Expected.swedish), kNemoAction};
+            Entries.sort();
+            QCOMPARE(filesUnder(data()), Entries);
+            const QStringList Kde = linesOf(path(kServiceMenu));
+            QVERIFY(Kde.contains("Name=" + Expected.kdeName));
+            QVERIFY(Kde.contains("Exec=\"" + Program + "\" %f"));
+            const QStringList Nemo = linesOf(path(kNemoAction));
+            QVERIFY(Nemo.contains("Name=" + Expected.nemoName));
+            QVERIFY(Nemo.contains("Exec=\"" + Program + "\" %F"));
+            QVERIFY(readFile(path(scriptOf(Expected.swedish))).contains("exec '" + Program + "'"));
+            for (const QString &Runnable : {kServiceMenu, scriptOf(Expected.swedish)})
+                QVERIFY2(QFileInfo(path(Runnable)).isExecutable(), qPrintable(Runnable));
+        }
+    }
+
+    void removeConfirms_data()
+    {
+        QTest::addColumn<bool>("swedish");
+        QTest::addColumn<bool>("addFirst");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("after adding")
+            << true << true << u"Integreringen med Windows har tagits bort."_qs;
+        QTest::newRow("nothing to remove")
+            << false << false << "Integration with Windows has been removed.";
+    }
+    void removeConfirms()
+    {
+        QFETCH(bool, swedish);
+        QFETCH(bool, addFirst);
+        QFETCH(QString, confirmation);
+        TfrmMain &Form = makeForm(swedish);
+        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        if (addFirst) {
+            Form.mnuMainFileAddUpdateIntegration->trigger();
+            QCOMPARE(Answerer.count(), 1);
+            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+        }
+        const QString Foreign = path("nautilus/scripts/Another script");
+        QVERIFY(QDir().mkpath(QFileInfo(Foreign).path()));
+        QFile Other(Foreign);
+        QVERIFY(Other.open(QIODevice::WriteOnly));
+        Other.close();
+
+        Form.mnuMainFileRemoveIntegration->trigger();
+        QCOMPARE(Answerer.count(), addFirst ? 2 : 1);
+        const ShownBox &Box = Answerer.boxes().last();
+        QCOMPARE(Box.caption, "Information");
+        QCOMPARE(Box.text, confirmation);
+        QCOMPARE(Box.icon, QMessageBox::Information);
+        QCOMPARE(filesUnder(data()), QStringList{"nautilus/scripts/Another script"});
+    }
+
+    // What could not be written or removed is named in an error box, with the system's reason,
+    // and is never confirmed; the entries that could be written are.
+    void failuresShowAnError_data()
+    {
+        QTest::addColumn<bool>("swedish");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("blocked"); // made a directory, or made read-only when
+        QTest::addColumn<bool>("readOnly");   // readOnly (then the folder of the entry)
+        QTest::addColumn<QString>("failing"); // the entry named in the box
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("expected"); // %1 the failing path, %2 the reason
+
+        const QString SwedishAdd =
+            u"Integreringen med Windows kunde inte läggas till/uppdateras.\n\nKunde inte skriva "
+            u"%1: %2"_qs;
+        const QString EnglishAdd =
+            "The integration with Windows could not be added/updated.\n\nCould not write %1: %2";
+        const QString SwedishRemove =
+            u"Integreringen med Windows kunde inte tas bort helt.\n\nKunde inte ta bort %1: %2"_qs;
+        const QString EnglishRemove = "The integration with Windows could not be removed "
+                                      "completely.\n\nCould not remove %1: %2";
+        QTest::newRow("add onto a directory, service menu")
+            << false << true << kServiceMenu << false << kServiceMenu << EISDIR << EnglishAdd;
+        QTest::newRow("add onto a directory, script")
+            << true << true << scriptOf(true) << false << scriptOf(true) << EISDIR << SwedishAdd;
+        QTest::newRow("add into an unwritable folder")
+            << false << true << "nemo/actions" << true << kNemoAction << EACCES << EnglishAdd;
+        QTest::newRow("remove a directory in an entry's place")
+            << false << false << kNemoAction << false << kNemoAction << EISDIR << EnglishRemove;
+        QTest::newRow("remove from an unwritable folder")
+            << true << false << "nautilus/scripts" << true << scriptOf(true) << EACCES
+            << SwedishRemove;
+    }
+    void failuresShowAnError()
+    {
+        QFETCH(bool, swedish);
+        QFETCH(bool, add);
+        QFETCH(QString, blocked);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, failing);
+        QFETCH(int, error);
+        QFETCH(QString, expected);
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("root may write into a folder without write permission");
+        TfrmMain &Form = makeForm(swedish);
+        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        if (!add) {
+            Form.mnuMainFileAddUpdateIntegration->trigger();
+            QCOMPARE(Answerer.count(), 1);
+            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+            if (!readOnly)
+                QVERIFY(QFile::remove(path(blocked)));
+        }
+        QVERIFY(QDir().mkpath(path(blocked)));
+        if (readOnly)
+            QVERIFY(::chmod(QFile::encodeName(path(blocked)).constData(), 0555) == 0);
+
+        QAction *Command =
+            add ? Form.mnuMainFileAddUpdateIntegration : Form.mnuMainFileRemoveIntegration;
+        Command->trigger();
+        QCOMPARE(Answerer.count(), add ? 1 : 2);
+        const ShownBox &Box = Answerer.boxes().last();
+        QCOMPARE(Box.caption, swedish ? "Fel" : "Error");
+        QCOMPARE(Box.icon, QMessageBox::Critical);
+        QCOMPARE(Box.owner, &Form);
+        QCOMPARE(Box.text,
+                 expected.arg(path(failing), QString::fromLocal8Bit(std::strerror(error))));
+
+        // What could be done was done.
+        for (const QString &Entry : {kServiceMenu, scriptOf(swedish), kNemoAction}) {
+            if (Entry != failing)
+                QVERIFY2(add == QFileInfo(path(Entry)).isFile(), qPrintable(Entry));
+        }
+    }
+
+    void about_data()
+    {
+        QTest::addColumn<bool>("swedish");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("retitled"); // after the title changed to "Test"
+        QTest::newRow("Swedish") << true << "Om SHA1 1.20" << u"Skrivet av KV-SHA1-författarna."_qs
+                                 << "Om Test";
+        QTest::newRow("English") << false << "About KV-SHA1 1.20"
+                                 << "Written by the KV-SHA1 authors."
+                                 << "About Test";
+    }
+    void about()
+    {
+        QFETCH(bool, swedish);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(QString, retitled);
+        TfrmMain &Form = makeForm(swedish);
+        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        Form.mnuMainHelpAbout->trigger();
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().caption, caption);
+        QCOMPARE(Answerer.box().text, text);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+        QCOMPARE(Answerer.box().buttons, QMessageBox::Ok);
+        QCOMPARE(Answerer.box().owner, &Form);
+
+        SetApplicationTitle("Test");
+        Form.mnuMainHelpAbout->trigger();
+        QCOMPARE(Answerer.count(), 2);
+        QCOMPARE(Answerer.box(1).caption, retitled);
+    }
+
+    void f1OpensAboutFromEveryBox()
+    {
+        TfrmMain &Form = makeForm(false);
+        ModalAnswerer Answerer;
+        int Expected = 0;
+        for (QWidget *Box : std::initializer_list<QWidget *>{
+                 Form.txtFileName, Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtText,
+                 Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare}) {
+            // A window manager gives the window back its activation when the box closes; the
+            // offscreen platform leaves that to the program.
+            Form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            Box->setFocus();
+            QCOMPARE(QApplication::focusWidget(), Box);
+            QTest::keyClick(Box, Qt::Key_F1);
+            QCOMPARE(Answerer.count(), ++Expected);
+            QCOMPARE(Answerer.boxes().last().caption, "About KV-SHA1 1.20");
+        }
+    }
+
+private:
+    QString data() const { return m_root->filePath("data"); }
+    QString path(const QString &Entry) const { return data() + u'/' + Entry; }
+
+    // filesUnder lists the files below Folder by their relative paths, sorted.
+    static QStringList filesUnder(const QString &Folder)
+    {
+        QStringList Files;
+        for (QDirIterator It(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             It.hasNext();)
+            Files << QDir(Folder).relativeFilePath(It.next());
+        Files.sort();
+        return Files;
+    }
+
+    TfrmMain &makeForm(bool Swedish)
+    {
+        m_form.reset();
+        platform::setCommandLineParameters(
+            QStringList{Swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")});
+        m_form = std::make_unique<TfrmMain>();
+        m_form->show();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the window did not become active");
+        return *m_form;
+    }
+
+    std::optional<QTemporaryDir> m_root;
+    std::unique_ptr<TfrmMain> m_form;
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication Application(argc, argv);
+    CommandsTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "CommandsTest.moc"

@@ -1,0 +1,415 @@
+// F5 on the file panel's digest boxes: writing the signature file from the result box and loading
+// it into the compare box, driven through the real widgets.
+
+#include "Application.h"
+#include "FontColor.h"
+#include "Main.h"
+
+#include "ModalAnswerer.h"
+#include "Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+const QString kAbcDigest = u"A9993E364706816ABA3E25717850C26C9CD0D89D"_qs;
+const QString kEmptyDigest = u"DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"_qs;
+const QByteArray kOldContent = "an older signature\r\n";
+
+const QString kOverwriteEnglish =
+    u"The signature file does already exist. Are you sure you want to overwrite it?"_qs;
+const QString kOverwriteSwedish =
+    u"Signatur-filen finns redan. Är du säker på att du vill skriva över den?"_qs;
+const QString kNoSignatureEnglish = u"There are no signature file to read."_qs;
+const QString kNoSignatureSwedish = u"Det finns ingen signatur-fil att läsa."_qs;
+
+bool WriteFile(const QString &Name, const QByteArray &Bytes)
+{
+    QFile File(Name);
+    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           File.write(Bytes) == Bytes.size();
+}
+
+// Content is the file's bytes, or "(none)" when it cannot be read.
+QByteArray Content(const QString &Name)
+{
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(none)");
+}
+
+QString Reason(int Error)
+{
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+// FileLock holds an exclusive flock on a file, as another careful program would.
+class FileLock {
+public:
+    explicit FileLock(const QString &Name)
+        : m_descriptor(::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_held = m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~FileLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_descriptor;
+    bool m_held = false;
+};
+} // namespace
+
+class SignatureFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs});
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        m_file = m_folder->filePath(u"a.bin"_qs);
+        m_signature = m_file + u".SHA1"_qs;
+        QVERIFY(WriteFile(m_file, "abc"));
+        m_form = std::make_unique<TfrmMain>();
+        m_form->show();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the window did not become active");
+        // As Calculate leaves it; the digest is put in directly.
+        m_form->txtFileName->setText(m_file);
+        m_form->txtSHA1Value->setText(kAbcDigest);
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        if (m_folder)
+            QFile::setPermissions(m_folder->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_folder.reset();
+        platform::setCommandLineParameters(std::nullopt);
+    }
+
+    // F5 with any modifiers writes the 40 bytes of the digest, nothing more, and says nothing.
+    void writeWithoutQuestion_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("held");
+        QTest::newRow("F5") << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("Shift+F5") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+F5") << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Alt+Shift+F5")
+            << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    }
+    void writeWithoutQuestion()
+    {
+        QFETCH(Qt::KeyboardModifiers, held);
+        TfrmMain &Form = *m_form;
+        Form.txtSHA1Value->setFocus();
+        ModalAnswerer Answerer;
+        QTest::keyClick(Form.txtSHA1Value, Qt::Key_F5, held);
+        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Content(m_signature), kAbcDigest.toLatin1());
+        QCOMPARE(QApplication::focusWidget(), Form.txtSHA1Value);
+        QCOMPARE(Form.txtSHA1ValueCompare->text(), QString());
+        // Nothing left beside it but the two files.
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"a.bin"_qs, u"a.bin.SHA1"_qs}));
+    }
+
+    // An existing signature file is replaced only on Yes.
+    void overwrite_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("No") << u"/ENGLISH"_qs << kOverwriteEnglish << u"Confirm"_qs
+                            << QMessageBox::No << kOldContent;
+        QTest::newRow("Yes") << u"/ENGLISH"_qs << kOverwriteEnglish << u"Confirm"_qs
+                             << QMessageBox::Yes << kAbcDigest.toLatin1();
+        QTest::newRow("Enter") << u"/ENGLISH"_qs << kOverwriteEnglish << u"Confirm"_qs
+                               << ModalAnswerer::Enter << kAbcDigest.toLatin1();
+        QTest::newRow("Nej") << u"/SWEDISH"_qs << kOverwriteSwedish << u"Bekräfta"_qs
+                             << QMessageBox::No << kOldContent;
+    }
+    void overwrite()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, question);
+        QFETCH(QString, caption);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QByteArray, content);
+        platform::setCommandLineParameters(QStringList{language});
+        QVERIFY(WriteFile(m_signature, kOldContent));
+        ModalAnswerer Answerer({answer});
+        QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().text, question);
+        QCOMPARE(Answerer.box().caption, caption);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Question);
+        QCOMPARE(Answerer.box().defaultButton, QMessageBox::Yes);
+        QCOMPARE(Answerer.box().owner, m_form.get());
+        QCOMPARE(Content(m_signature), content);
+    }
+
+    // The digest shown is written for whatever file is named at the moment of the key press.
+    void digestGoesToTheFileNamedNow()
+    {
+        const QString Other = m_folder->filePath(u"b.bin"_qs);
+        QVERIFY(WriteFile(Other, "another file"));
+        m_form->txtFileName->setText(Other);
+        ModalAnswerer Answerer;
+        QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Content(Other + u".SHA1"_qs), kAbcDigest.toLatin1());
+        QVERIFY(!QFile::exists(m_signature));
+    }
+
+    // Loaded whole, judged at once, the caret at the end and nothing selected.
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("the digest") << kAbcDigest.toLatin1() << u"OK!"_qs << clGreen;
+        QTest::newRow("lower case") << kAbcDigest.toLower().toLatin1() << u"OK!"_qs << clGreen;
+        QTest::newRow("another digest") << kEmptyDigest.toLatin1() << u"N/A"_qs << clMaroon;
+        QTest::newRow("CR LF after it")
+            << (kAbcDigest + u"\r\n"_qs).toLatin1() << QString() << clBlack;
+        QTest::newRow("as sha1sum writes it")
+            << (kAbcDigest.toLower() + u"  a.bin\n"_qs).toLatin1() << QString() << clBlack;
+        QTest::newRow("empty") << QByteArray() << QString() << clBlack;
+    }
+    void load()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, caption);
+        QFETCH(QColor, colour);
+        QVERIFY(WriteFile(m_signature, content));
+        TfrmMain &Form = *m_form;
+        Form.txtSHA1ValueCompare->setText(u"typed before"_qs);
+        Form.txtSHA1ValueCompare->setFocus();
+        Form.txtSHA1ValueCompare->setSelection(2, 4);
+        ModalAnswerer Answerer;
+        QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Form.txtSHA1ValueCompare->text(), QString::fromLatin1(content));
+        QCOMPARE(Form.lblStatus->text(), caption);
+        QCOMPARE(FontColor(Form.lblStatus), colour);
+        QCOMPARE(FontColor(Form.txtSHA1ValueCompare), colour);
+        QCOMPARE(QApplication::focusWidget(), Form.txtSHA1ValueCompare);
+        QCOMPARE(Form.txtSHA1ValueCompare->cursorPosition(), content.size());
+        QVERIFY(!Form.txtSHA1ValueCompare->hasSelectedText());
+    }
+
+    // Written, then loaded: the round trip the commands exist for.
+    void writeThenLoad()
+    {
+        QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
+        QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(m_form->txtSHA1ValueCompare->text(), kAbcDigest);
+        QCOMPARE(m_form->lblStatus->text(), u"OK!"_qs);
+    }
+
+    void noSignatureFileToLoad_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("English") << u"/ENGLISH"_qs << kNoSignatureEnglish << u"Error"_qs;
+        QTest::newRow("Swedish") << u"/SWEDISH"_qs << kNoSignatureSwedish << u"Fel"_qs;
+    }
+    void noSignatureFileToLoad()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        platform::setCommandLineParameters(QStringList{language});
+        m_form->txtSHA1ValueCompare->setText(kAbcDigest);
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().text, message);
+        QCOMPARE(Answerer.box().caption, caption);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Answerer.box().owner, m_form.get());
+        QCOMPARE(m_form->txtSHA1ValueCompare->text(), kAbcDigest);
+        QCOMPARE(m_form->lblStatus->text(), u"OK!"_qs);
+    }
+
+    // Without an existing file named, or without a full digest to write, F5 does nothing and says
+    // nothing; nor does any other key.
+    void nothingToDo_data()
+    {
+        QTest::addColumn<QString>("fileName"); // in the folder; "" stays empty
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("compareBoxToo"); // else a.bin exists and has no signature file
+        QTest::newRow("empty name") << QString() << kAbcDigest << Qt::Key_F5 << true;
+        QTest::newRow("missing file") << u"missing.bin"_qs << kAbcDigest << Qt::Key_F5 << true;
+        QTest::newRow("a folder") << u"folder"_qs << kAbcDigest << Qt::Key_F5 << true;
+        QTest::newRow("empty result") << u"a.bin"_qs << QString() << Qt::Key_F5 << false;
+        QTest::newRow("39 characters") << u"a.bin"_qs << kAbcDigest.left(39) << Qt::Key_F5 << false;
+        QTest::newRow("41 characters") << u"a.bin"_qs << kAbcDigest + u'0' << Qt::Key_F5 << false;
+        QTest::newRow("F4") << u"a.bin"_qs << kAbcDigest << Qt::Key_F4 << true;
+    }
+    void nothingToDo()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, digest);
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, compareBoxToo);
+        QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_qs));
+        // Signature files that F5 in the compare box would load if it acted.
+        for (const QString &Name : {u"missing.bin.SHA1"_qs, u"folder.SHA1"_qs})
+            QVERIFY(WriteFile(m_folder->filePath(Name), kEmptyDigest.toLatin1()));
+        TfrmMain &Form = *m_form;
+        Form.txtFileName->setText(fileName.isEmpty() ? QString() : m_folder->filePath(fileName));
+        Form.txtSHA1Value->setText(digest);
+        Form.txtSHA1ValueCompare->setText(u"as it was"_qs);
+        const QStringList Before =
+            QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden);
+        ModalAnswerer Answerer;
+
+        QTest::keyClick(Form.txtSHA1Value, key);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden), Before);
+        if (compareBoxToo) {
+            QTest::keyClick(Form.txtSHA1ValueCompare, key);
+            QCOMPARE(Form.txtSHA1ValueCompare->text(), u"as it was"_qs);
+        }
+        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Form.txtSHA1Value->text(), digest);
+    }
+
+    // A signature file that cannot be replaced stays as it was, and the user is told which file
+    // and why; the digest is still there to try again.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder of that name") << u"/ENGLISH"_qs << u"folder"_qs;
+        QTest::newRow("locked by another program") << u"/ENGLISH"_qs << u"locked"_qs;
+        QTest::newRow("a folder without write permission") << u"/ENGLISH"_qs << u"read-only"_qs;
+        QTest::newRow("Swedish") << u"/SWEDISH"_qs << u"locked"_qs;
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, how);
+        platform::setCommandLineParameters(QStringList{language});
+        const bool English = language == u"/ENGLISH"_qs;
+        QString Expected;
+        std::unique_ptr<FileLock> Lock;
+        if (how == u"folder"_qs) {
+            QVERIFY(QDir(m_folder->path()).mkdir(u"a.bin.SHA1"_qs));
+            QVERIFY(WriteFile(m_signature + u"/inside"_qs, kOldContent));
+            Expected = Reason(EISDIR);
+        } else {
+            QVERIFY(WriteFile(m_signature, kOldContent));
+            if (how == u"locked"_qs) {
+                Lock = std::make_unique<FileLock>(m_signature);
+                QVERIFY(Lock->held());
+                Expected = English ? u"another program is using it"_qs
+                                   : u"ett annat program använder den"_qs;
+            } else {
+                if (::geteuid() == 0)
+                    QSKIP("root writes into any folder");
+                QVERIFY(
+                    QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::ExeOwner));
+                Expected = Reason(EACCES);
+            }
+        }
+        const QString Message = (English ? u"The signature file \"%1\" could not be written: %2."_qs
+                                         : u"Signatur-filen \"%1\" kunde inte skrivas: %2."_qs)
+                                    .arg(m_signature, Expected);
+        // A folder of that name is not a signature file, so nothing is asked first.
+        const bool Asked = how != u"folder"_qs;
+        ModalAnswerer Answerer(Asked ? QList{QMessageBox::Yes, QMessageBox::Ok}
+                                     : QList{QMessageBox::Ok});
+        QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), Asked ? 2 : 1);
+        const ShownBox &Error = Answerer.box(Asked ? 1 : 0);
+        QCOMPARE(Error.text, Message);
+        QCOMPARE(Error.icon, QMessageBox::Critical);
+        QCOMPARE(Error.caption, English ? u"Error"_qs : u"Fel"_qs);
+        QCOMPARE(Error.owner, m_form.get());
+        if (how == u"folder"_qs)
+            QCOMPARE(Content(m_signature + u"/inside"_qs), kOldContent);
+        else
+            QCOMPARE(Content(m_signature), kOldContent);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 how == u"folder"_qs ? 1 : 2); // no temporary file left behind
+        QCOMPARE(m_form->txtSHA1Value->text(), kAbcDigest);
+    }
+
+    // A signature file that exists but cannot be read is reported, never loaded in part or as
+    // empty; the compare box keeps what it had.
+    void unreadableSignatureFile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("locked by another program") << u"/ENGLISH"_qs << u"locked"_qs;
+        QTest::newRow("no permission to read") << u"/ENGLISH"_qs << u"unreadable"_qs;
+        QTest::newRow("Swedish") << u"/SWEDISH"_qs << u"locked"_qs;
+    }
+    void unreadableSignatureFile()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, how);
+        platform::setCommandLineParameters(QStringList{language});
+        const bool English = language == u"/ENGLISH"_qs;
+        QVERIFY(WriteFile(m_signature, kAbcDigest.toLatin1()));
+        std::unique_ptr<FileLock> Lock;
+        QString Expected;
+        if (how == u"locked"_qs) {
+            Lock = std::make_unique<FileLock>(m_signature);
+            QVERIFY(Lock->held());
+            Expected =
+                English ? u"another program is using it"_qs : u"ett annat program använder den"_qs;
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file");
+            QVERIFY(QFile::setPermissions(m_signature, QFile::WriteOwner));
+            Expected = Reason(EACCES);
+        }
+        TfrmMain &Form = *m_form;
+        Form.txtSHA1ValueCompare->setText(kEmptyDigest);
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().text,
+                 (English ? u"The signature file \"%1\" could not be read: %2."_qs
+                          : u"Signatur-filen \"%1\" kunde inte läsas: %2."_qs)
+                     .arg(m_signature, Expected));
+        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Form.txtSHA1ValueCompare->text(), kEmptyDigest);
+        QCOMPARE(Form.lblStatus->text(), u"N/A"_qs);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_file, m_signature;
+    std::unique_ptr<TfrmMain> m_form;
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication Application(argc, argv);
+    SignatureFileTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "SignatureFileTest.moc"

@@ -1,0 +1,148 @@
+// ModalAnswerer answers the modal boxes that the code under test opens, the way a user would, and
+// records what each one showed. Modal boxes block inside their own event loop, so the answerer
+// watches from a timer that keeps running in that loop.
+//
+//     ModalAnswerer Answerer({QMessageBox::Yes});   // the next box gets a click on Yes
+//     frm.btnCalculate->click();
+//     QCOMPARE(Answerer.count(), 1);
+//     QCOMPARE(Answerer.box().caption, "Bekräfta");
+//
+// ModalAnswerer::Enter presses Enter instead of clicking, so the default button answers. A box
+// beyond the planned answers is closed with Escape (a Yes/No box then answers No) and recorded,
+// so a test sees it in count() instead of hanging. A modal widget that is not a QMessageBox (a
+// file dialog, say) goes to the WidgetHandler when one is given, and is rejected otherwise.
+// "No box was shown" is QCOMPARE(Answerer.count(), 0) after the action. Of several answerers
+// alive at once, only the newest answers.
+
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+struct ShownBox {
+    QPointer<QWidget> owner; // the box's parent widget
+    QString className;       // "QMessageBox", "QFileDialog", ...
+    QString caption;         // window title
+    Qt::WindowModality modality = Qt::NonModal;
+    QString text; // QMessageBox only, as for the rest of the fields
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton focusedButton = QMessageBox::NoButton; // when the box opened
+    Qt::TextFormat textFormat = Qt::AutoText;
+};
+
+class ModalAnswerer : public QObject {
+public:
+    static constexpr QMessageBox::StandardButton Enter = QMessageBox::NoButton;
+    using WidgetHandler = std::function<void(QWidget *)>;
+
+    explicit ModalAnswerer(QList<QMessageBox::StandardButton> Answers = {},
+                           WidgetHandler Handler = {})
+        : m_answers(std::move(Answers)), m_handler(std::move(Handler)), m_previous(current())
+    {
+        current() = this;
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    ~ModalAnswerer() override
+    {
+        m_timer.stop();
+        if (current() == this)
+            current() = m_previous;
+    }
+    ModalAnswerer(const ModalAnswerer &) = delete;
+    ModalAnswerer &operator=(const ModalAnswerer &) = delete;
+
+    int count() const { return m_boxes.size(); }
+    const QList<ShownBox> &boxes() const { return m_boxes; }
+    // box returns the Index-th box shown (the first by default); a test that asks for a box that
+    // did not appear fails there instead of reading garbage.
+    const ShownBox &box(int Index = 0) const
+    {
+        static const ShownBox None;
+        if (Index < 0 || Index >= m_boxes.size()) {
+            QTest::qFail("ModalAnswerer: no such box was shown", __FILE__, __LINE__);
+            return None;
+        }
+        return m_boxes[Index];
+    }
+
+private:
+    static ModalAnswerer *&current()
+    {
+        static ModalAnswerer *Current = nullptr;
+        return Current;
+    }
+
+    void poll()
+    {
+        if (current() != this)
+            return;
+        QWidget *Modal = QApplication::activeModalWidget();
+        if (!Modal || !Modal->isVisible())
+            return;
+        for (const QPointer<QWidget> &Done : m_handled)
+            if (Done == Modal)
+                return;
+        // Focus, and so the focused button, settles once the box's window is active. A platform
+        // that never activates it gets the box after half a second anyway.
+        if (!Modal->isActiveWindow() && ++m_waited < 50)
+            return;
+        m_waited = 0;
+        m_handled << QPointer<QWidget>(Modal);
+        const int Index = m_boxes.size();
+        ShownBox Shown;
+        Shown.owner = Modal->parentWidget();
+        Shown.className = QString::fromLatin1(Modal->metaObject()->className());
+        Shown.caption = Modal->windowTitle();
+        Shown.modality = Modal->windowModality();
+        auto *Box = qobject_cast<QMessageBox *>(Modal);
+        if (!Box) {
+            m_boxes << Shown;
+            if (m_handler)
+                m_handler(Modal);
+            else if (auto *Dialog = qobject_cast<QDialog *>(Modal))
+                Dialog->reject();
+            else
+                Modal->close();
+            return;
+        }
+        Shown.text = Box->text();
+        Shown.icon = Box->icon();
+        Shown.buttons = Box->standardButtons();
+        Shown.defaultButton = Box->defaultButton() ? Box->standardButton(Box->defaultButton())
+                                                   : QMessageBox::NoButton;
+        if (auto *Focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+            Shown.focusedButton = Box->standardButton(Focused);
+        Shown.textFormat = Box->textFormat();
+        m_boxes << Shown;
+
+        if (Index >= m_answers.size()) {
+            QTest::keyClick(Box, Qt::Key_Escape);
+        } else if (m_answers[Index] == Enter) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Box,
+                            Qt::Key_Return);
+        } else if (QAbstractButton *Button = Box->button(m_answers[Index])) {
+            QTest::mouseClick(Button, Qt::LeftButton);
+        } else {
+            QTest::qFail("ModalAnswerer: the box has no such button", __FILE__, __LINE__);
+            QTest::keyClick(Box, Qt::Key_Escape);
+        }
+    }
+
+    QList<QMessageBox::StandardButton> m_answers;
+    WidgetHandler m_handler;
+    QList<ShownBox> m_boxes;
+    QList<QPointer<QWidget>> m_handled;
+    ModalAnswerer *m_previous;
+    QTimer m_timer;
+    int m_waited = 0;
+};
