@@ -3,18 +3,21 @@
 // Every figure is the median of several runs, and every comparison is printed as a ratio measured
 // in the same run, so that a busy machine disturbs both sides alike. Contestants are interleaved
 // run by run for the same reason, and times are processor time (of the hashing thread, or of the
-// other program), which a shared machine disturbs far less than wall time. Sections:
+// other program), which a shared machine disturbs far less than wall time, except where reading
+// overlaps hashing. Sections:
 //   1. in memory: each compression variant, the whole engine, and OpenSSL's SHA-1 (EVP);
 //   2. the portable variants against coreutils sha1sum hashing a cached file;
 //   3. one change of the text panel on a 1 MiB memo text against the engine alone;
-//   4. the file digest against openssl dgst and sha1sum, with its peak memory (to come).
+//   4. the file digest against openssl dgst and sha1sum (wall time), and its peak memory.
 //
-// Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N]
+// Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N]
 //   --runs N      runs per measurement, the median is shown (default 7)
-//   --dir DIR     where the scratch file goes (default $TMPDIR, else /tmp); it is deleted at exit
+//   --dir DIR     where the scratch files go (default $TMPDIR, else /tmp); they are deleted at exit
 //   --file-mib N  size of the scratch file for the sha1sum comparison (default 256)
+//   --only N      run section N alone
 
 #include "Kitbox.h"
+#include "SHA1File.h"
 #include "SHAKitbox.h"
 #include "internal/SHA1Blocks.h"
 
@@ -53,6 +56,7 @@ struct Options {
     int Runs = 7;
     std::string Dir;
     std::size_t FileMiB = 256;
+    int Only = 0; // the one section to run, 0 for all
 };
 
 double ThreadCpuSeconds()
@@ -430,18 +434,127 @@ void TextPanelSection(const Options &O)
 }
 
 // ---- 4. File digest -----------------------------------------------------------------------
-//
-// Place for SHA1File once it exists: on a ScratchFile of 1 GiB (cached by its constructor), take
-// the wall time of SHA1File in a Contest against CommandRun({"openssl", "dgst", "-sha1", path},
-// TimeKind::Wall) and CommandRun({"sha1sum", path}, TimeKind::Wall) (wall time, because reading
-// may overlap hashing on another thread, which processor time would count twice), print both
-// ratios with Standings::faster (their time / ours;
-// target >= 1.20 against openssl), and the peak memory of SHA1File: run it in a forked child and
-// compare the child's ru_maxrss (wait4, as in RunCommand) with that of a child that returns at once
-// (target: at most 16 MiB more).
-void FileSection(const Options &)
+
+// QuietWindow takes the reports as the window would, without a window: the file digest then does
+// all it does for the GUI (percentages, pauses) and nothing else.
+class QuietWindow final : public HashProgressReceiver {
+public:
+    void PostProgress(int Percent) override { g_Sink = std::uint32_t(Percent); }
+    void ProcessPendingMessages() override {}
+};
+
+bool DigestFile(const std::string &Path)
 {
-    std::printf("\n4. File digest on a cached 1 GiB file: not measured yet\n");
+    QuietWindow Window;
+    TSHA1Digest D;
+    if (!SHA1File(&Window, Path, D).Succeeded())
+        return false;
+    g_Sink = D[0];
+    return true;
+}
+
+// StatusKiB reads a memory figure of this process, such as "VmHWM:", from /proc/self/status.
+long StatusKiB(const std::string &Field)
+{
+    std::ifstream In("/proc/self/status");
+    std::string Line;
+    while (std::getline(In, Line))
+        if (Line.starts_with(Field))
+            return std::atol(Line.c_str() + Field.size());
+    return -1;
+}
+
+// DigestFileMemory runs in a fresh process of this program: it digests Path and prints the
+// resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
+// finds no memory that earlier sections freed but kept, which would hide what the digest takes.
+int DigestFileMemory(const char *Path)
+{
+    // Writing 5 resets the peak to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long Rest = StatusKiB("VmRSS:");
+    if (!DigestFile(Path))
+        return 1;
+    std::printf("%ld %ld\n", Rest, StatusKiB("VmHWM:"));
+    return 0;
+}
+
+// MeasureDigestMemory runs DigestFileMemory in a fresh process and reads what it printed.
+bool MeasureDigestMemory(const std::string &Path, long &RestKiB, long &PeakKiB)
+{
+    char Self[4096];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    int Pipe[2];
+    if (Length <= 0 || pipe2(Pipe, O_CLOEXEC) != 0)
+        return false;
+    Self[Length] = '\0';
+    const char *Argv[] = {Self, "--digest-file-memory", Path.c_str(), nullptr};
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    pid_t Pid = 0;
+    const int Error =
+        posix_spawn(&Pid, Self, &Actions, nullptr, const_cast<char **>(Argv), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    std::string Output;
+    char Chunk[256];
+    for (ssize_t N; Error == 0 && (N = read(Pipe[0], Chunk, sizeof Chunk)) > 0;)
+        Output.append(Chunk, std::size_t(N));
+    close(Pipe[0]);
+    int Status = 0;
+    if (Error != 0 || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) ||
+        WEXITSTATUS(Status) != 0)
+        return false;
+    return std::sscanf(Output.c_str(), "%ld %ld", &RestKiB, &PeakKiB) == 2;
+}
+
+// Wall time throughout: the file digest overlaps reading with hashing on a second thread, which
+// processor time would count twice, and the other programs are timed from start to exit.
+void FileSection(const Options &O)
+{
+    constexpr std::size_t kFileMiB = 1024;
+    std::printf("\n4. File digest on a cached %zu MiB file, wall time\n", kFileMiB);
+    const ScratchFile File(O.Dir, kFileMiB << 20);
+    if (!File.ok()) {
+        std::printf("   cannot write a scratch file in %s; skipped\n", O.Dir.c_str());
+        return;
+    }
+    const double Bytes = double(File.size());
+    const Standings S =
+        Contest({{"SHA1File", Bytes,
+                  [&File] {
+                      const auto T0 = Clock::now();
+                      if (!DigestFile(File.path()))
+                          return -1.0;
+                      return std::chrono::duration<double>(Clock::now() - T0).count();
+                  }},
+                 {"openssl dgst -sha1", Bytes,
+                  CommandRun({"openssl", "dgst", "-sha1", File.path()}, TimeKind::Wall)},
+                 {"sha1sum", Bytes, CommandRun({"sha1sum", File.path()}, TimeKind::Wall)}},
+                O.Runs);
+    if (!S.Ok) {
+        std::printf("   a contestant failed (is openssl installed?); skipped\n");
+        return;
+    }
+    std::printf("   %-28s %10s %10s %14s\n", "", "seconds", "MB/s", "its time/ours");
+    for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
+        const double Ratio = S.faster(0, I);
+        std::printf("   %-28s %10.3f %10.0f %13.2fx", S.Contestants[I].Name.c_str(),
+                    Median(S.Times[I]), S.megabytesPerSecond(I), Ratio);
+        if (S.Contestants[I].Name.starts_with("openssl"))
+            std::printf("   target >= 1.20x: %s", Verdict(Ratio, 1.20));
+        std::printf("\n");
+    }
+
+    long Rest = 0, Peak = 0;
+    if (!MeasureDigestMemory(File.path(), Rest, Peak) || Rest < 0 || Peak < 0) {
+        std::printf("   peak memory: could not be measured\n");
+        return;
+    }
+    const double AboveMiB = double(Peak - Rest) / 1024;
+    std::printf("   %-28s %10.1f MiB\n", "resident at rest", double(Rest) / 1024);
+    std::printf("   %-28s %10.1f MiB   target <= 16 MiB: %s\n", "SHA1File's peak above that",
+                AboveMiB, AboveMiB <= 16 ? "met" : "NOT MET");
 }
 
 // ---- Start --------------------------------------------------------------------------------
@@ -475,6 +588,8 @@ bool ParseOptions(int Argc, char **Argv, Options &O)
             O.Dir = Argv[++I];
         else if (A == "--file-mib" && HasValue)
             O.FileMiB = std::size_t(std::max(1, std::atoi(Argv[++I])));
+        else if (A == "--only" && HasValue)
+            O.Only = std::atoi(Argv[++I]);
         else
             return false;
     }
@@ -485,13 +600,17 @@ bool ParseOptions(int Argc, char **Argv, Options &O)
 
 int main(int Argc, char **Argv)
 {
+    // How the file section runs this program again to see the digest's peak memory.
+    if (Argc == 3 && Argv[1] == std::string("--digest-file-memory"))
+        return DigestFileMemory(Argv[2]);
+
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--file-mib N]\n", Argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--file-mib N] [--only N]\n",
+                     Argv[0]);
         return 2;
     }
-    std::printf("kvsha1_bench: %s; medians of %d runs, processor time\n", CpuModel().c_str(),
-                O.Runs);
+    std::printf("kvsha1_bench: %s; medians of %d runs\n", CpuModel().c_str(), O.Runs);
     std::printf("variants:");
     for (const SHA1Variant &V : SHA1Variants())
         std::printf(" %s (%s)", V.Name,
@@ -500,9 +619,10 @@ int main(int Argc, char **Argv)
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
 
-    MemorySection(O);
-    Sha1sumSection(O);
-    TextPanelSection(O);
-    FileSection(O);
+    void (*const Sections[])(const Options &) = {MemorySection, Sha1sumSection, TextPanelSection,
+                                                 FileSection};
+    for (int I = 0; I < 4; ++I)
+        if (O.Only == 0 || O.Only == I + 1)
+            Sections[I](O);
     return 0;
 }

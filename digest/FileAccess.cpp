@@ -66,6 +66,8 @@ FileResult ExclusiveReadFile::Open(const std::string &Name)
     if (::fstat(Descriptor, &Info) != 0)
         return FileResult::Fail(errno);
     m_Size = std::uint64_t(Info.st_size);
+    m_ModifiedSeconds = Info.st_mtim.tv_sec;
+    m_ModifiedNanoseconds = Info.st_mtim.tv_nsec;
     return {};
 }
 
@@ -76,6 +78,28 @@ bool ExclusiveReadFile::CurrentSize(std::uint64_t &Size) const
         return false;
     Size = std::uint64_t(Info.st_size);
     return true;
+}
+
+bool ExclusiveReadFile::LooksUnchanged() const
+{
+    struct stat Info {};
+    return ::fstat(m_Descriptor, &Info) == 0 && std::uint64_t(Info.st_size) == m_Size &&
+           Info.st_mtim.tv_sec == m_ModifiedSeconds &&
+           Info.st_mtim.tv_nsec == m_ModifiedNanoseconds;
+}
+
+void ExclusiveReadFile::AdviseSequential() const
+{
+    ::posix_fadvise(m_Descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+ssize_t ExclusiveReadFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset) const
+{
+    for (;;) {
+        const ssize_t Delivered = ::pread(m_Descriptor, Buffer, Count, off_t(Offset));
+        if (Delivered >= 0 || errno != EINTR)
+            return Delivered;
+    }
 }
 
 ssize_t ExclusiveReadFile::Read(void *Buffer, std::size_t Count)

@@ -56,9 +56,22 @@ public:
     // CurrentSize asks the system for the size now; false with errno set when it cannot tell.
     bool CurrentSize(std::uint64_t &Size) const;
 
+    // LooksUnchanged tells whether the file still has the size and modification time it had when
+    // it was opened; false also when the system cannot tell. It sees every write after the open
+    // that lands in another tick of the file system's clock.
+    bool LooksUnchanged() const;
+
+    // AdviseSequential tells the system that the file will be read once from start to end, so
+    // that it reads further ahead from the disk. Only a hint: nothing fails without it.
+    void AdviseSequential() const;
+
     // Read reads up to Count bytes at the current position: the number delivered, 0 at the end of
     // the file, -1 with errno set when the read fails. An interrupted read is retried.
     ssize_t Read(void *Buffer, std::size_t Count);
+
+    // ReadAt is Read at Offset, leaving the current position alone. Several threads may call it at
+    // once.
+    ssize_t ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset) const;
 
     // Close releases the lock and the file; the destructor does the same.
     void Close();
@@ -66,4 +79,6 @@ public:
 private:
     int m_Descriptor = -1;
     std::uint64_t m_Size = 0;
+    std::int64_t m_ModifiedSeconds = 0;
+    long m_ModifiedNanoseconds = 0;
 };

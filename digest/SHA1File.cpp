@@ -2,8 +2,14 @@
 
 #include "ScaledRatio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -11,11 +17,216 @@ namespace {
 // a file reports depend on it, so it does not change with the size of the reads.
 constexpr std::size_t kPieceSize = 4096;
 
+// The read-ahead ring: enough slots that the reader stays ahead while one is being digested, each
+// large enough that a read costs little next to digesting it. Together a few MiB, whatever the
+// size of the file. The slot size is a whole number of pieces, so pieces never straddle slots.
+constexpr std::size_t kSlots = 4;
+constexpr std::size_t kSlotSize = std::size_t(1) << 20;
+static_assert(kSlotSize % kPieceSize == 0);
+
+// Percentages gives ScaledRatio(Position, Size, 100) for positions that never go down, without
+// working it out for every piece: with its switches of the rounding mode it costs some hundreds of
+// cycles, which over the quarter of a million pieces of a GiB came to 5 to 10 % of the time of the
+// digest itself. ScaledRatio never falls as Position grows (a quotient by a positive number, a
+// product by a positive number and a rounding each keep the order), so once it is known where the
+// value next changes, every position before that has the value just found.
+class Percentages {
+public:
+    explicit Percentages(std::uint64_t Size) : m_Size(Size) {}
+
+    std::int64_t at(std::uint64_t Position)
+    {
+        if (Position < m_From || Position >= m_Until) {
+            m_Percent = percent(Position);
+            m_From = Position;
+            m_Until = Position + 1;
+            // The first position past Position with another value, found by halving; the end of
+            // the file is as far as the value is needed.
+            std::uint64_t Differs = m_Size + 1;
+            while (m_Until < Differs) {
+                const std::uint64_t Middle = m_Until + (Differs - m_Until) / 2;
+                if (percent(Middle) == m_Percent)
+                    m_Until = Middle + 1;
+                else
+                    Differs = Middle;
+            }
+        }
+        return m_Percent;
+    }
+
+private:
+    std::int64_t percent(std::uint64_t Position) const
+    {
+        return ScaledRatio(std::int64_t(Position), std::int64_t(m_Size), 100);
+    }
+
+    std::uint64_t m_Size;
+    std::uint64_t m_From = 1; // [m_From, m_Until) all have m_Percent; empty at first
+    std::uint64_t m_Until = 0;
+    std::int64_t m_Percent = 0;
+};
+
 void Report(HashProgressReceiver &Window, int Percent)
 {
     Window.PostProgress(Percent);
     Window.ProcessPendingMessages();
 }
+
+// ReadAhead reads the file from its start on a thread of its own into a ring of slots, while the
+// calling thread takes the bytes out in pieces and digests them. For a regular file the pieces are
+// the very ones that reads of kPieceSize bytes would deliver: full pieces, a short one at the end,
+// then an empty one; a failed read shows where it happened.
+//
+// The handoff: m_Filled counts the slots the reader has completed and m_Released those the caller
+// has given back; both only grow and are guarded by m_Mutex. The reader fills slot
+// m_Filled % kSlots only once m_Filled - m_Released < kSlots, that is once the caller has given it
+// back, and writes its bytes and outcome without holding the mutex; it then publishes the slot by
+// raising m_Filled under the mutex. The caller touches slot k only after it has seen m_Filled > k
+// under the mutex, and no more once it has raised m_Released past k. So every slot belongs to one
+// thread at a time, and the mutex orders each handover. After its last slot (the end of the file
+// or a failure) the reader returns by itself.
+//
+// The reader is stopped and joined in stop(), which the destructor calls, so that no path out of
+// the caller, exceptions from the receiver included, leaves it running or reading the file.
+class ReadAhead {
+public:
+    // The thread starts at once. When it cannot (no memory, no thread), running() is false and
+    // the caller reads for itself.
+    explicit ReadAhead(const ExclusiveReadFile &File) : m_File(File)
+    {
+        try {
+            for (Slot &S : m_Slots)
+                S.Data = std::make_unique_for_overwrite<std::uint8_t[]>(kSlotSize);
+            m_Reader = std::thread(&ReadAhead::readAll, this);
+        } catch (const std::bad_alloc &) {
+        } catch (const std::system_error &) {
+        }
+    }
+    ~ReadAhead() { stop(); }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    bool running() const { return m_Reader.joinable(); }
+
+    // next gives the next piece: its length, 0 at the end of the file, -1 with errno set when the
+    // read there failed (and again on every later call). Piece points into the ring and stays
+    // valid until the following call of next, or the destruction; stop leaves it alone.
+    ssize_t next(const std::uint8_t *&Piece)
+    {
+        for (;;) {
+            if (!m_Holding) {
+                std::unique_lock Lock(m_Mutex);
+                m_SlotFilled.wait(Lock, [this] { return m_Filled > m_Current; });
+                m_Holding = true;
+                m_Offset = 0;
+            }
+            const Slot &S = m_Slots[m_Current % kSlots];
+            if (m_Offset < S.Length) {
+                const std::size_t Length = std::min(kPieceSize, S.Length - m_Offset);
+                Piece = S.Data.get() + m_Offset;
+                m_Offset += Length;
+                return ssize_t(Length);
+            }
+            if (S.Error != 0) {
+                errno = S.Error;
+                return -1;
+            }
+            if (S.End)
+                return 0;
+            {
+                const std::lock_guard Lock(m_Mutex);
+                ++m_Released;
+            }
+            m_SlotReleased.notify_one();
+            ++m_Current;
+            m_Holding = false;
+        }
+    }
+
+    // stop makes the reader return after the read under way, if any, and waits for it.
+    void stop()
+    {
+        if (!m_Reader.joinable())
+            return;
+        {
+            const std::lock_guard Lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_SlotReleased.notify_one();
+        m_Reader.join();
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<std::uint8_t[]> Data;
+        std::size_t Length = 0;
+        bool End = false; // the end of the file follows the bytes
+        int Error = 0;    // errno of the read that failed after the bytes, 0 when none did
+    };
+
+    void readAll()
+    {
+        for (std::uint64_t Index = 0;; ++Index) {
+            {
+                std::unique_lock Lock(m_Mutex);
+                m_SlotReleased.wait(Lock,
+                                    [this] { return m_Stop || m_Filled - m_Released < kSlots; });
+                if (m_Stop)
+                    return;
+            }
+            Slot &S = m_Slots[Index % kSlots];
+            fill(S, Index * kSlotSize);
+            const bool Last = S.End || S.Error != 0;
+            {
+                const std::lock_guard Lock(m_Mutex);
+                ++m_Filled;
+            }
+            m_SlotFilled.notify_one();
+            if (Last)
+                return;
+        }
+    }
+
+    // fill reads the slot full from Offset, or up to the end of the file or a failure. A regular
+    // file delivers a short read only at its end, which the next read then confirms.
+    void fill(Slot &S, std::uint64_t Offset) const
+    {
+        S.Length = 0;
+        S.End = false;
+        S.Error = 0;
+        while (S.Length < kSlotSize) {
+            const ssize_t Delivered =
+                m_File.ReadAt(S.Data.get() + S.Length, kSlotSize - S.Length, Offset + S.Length);
+            if (Delivered < 0) {
+                S.Error = errno;
+                return;
+            }
+            if (Delivered == 0) {
+                S.End = true;
+                return;
+            }
+            S.Length += std::size_t(Delivered);
+        }
+    }
+
+    const ExclusiveReadFile &m_File;
+    Slot m_Slots[kSlots];
+
+    std::mutex m_Mutex;
+    std::condition_variable m_SlotFilled;   // the caller waits here for m_Filled to grow
+    std::condition_variable m_SlotReleased; // the reader waits here for m_Released or m_Stop
+    std::uint64_t m_Filled = 0;             // guarded by m_Mutex
+    std::uint64_t m_Released = 0;           // guarded by m_Mutex
+    bool m_Stop = false;                    // guarded by m_Mutex
+
+    // The caller's own: the slot it takes pieces from, whether it has seen that slot filled, and
+    // where the next piece starts in it.
+    std::uint64_t m_Current = 0;
+    bool m_Holding = false;
+    std::size_t m_Offset = 0;
+
+    std::thread m_Reader; // last, so that the thread starts on a complete object
+};
 
 } // namespace
 
@@ -34,16 +245,26 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
     ExclusiveReadFile File;
     if (const FileResult Opened = File.Open(FileName); !Opened.Succeeded())
         return Opened;
+    File.AdviseSequential();
 
     // The lock is only advisory, so another program may still write the file. The size at the
     // open is the one the file must keep: a read past it, a read that ends short of it, or another
     // size at the end means the digest would be of no version of the file. As any other size is a
     // failure, the percentages are taken against this one, which spares a size query per piece.
     const std::uint64_t Size = File.Size();
+
+    // The pieces come from the read-ahead ring while the file stays as it was opened. The pauses
+    // after the reports run GUI code, which may change the file itself; the ring would then hold
+    // bytes older than the change. So when a pause leaves the file looking changed, the rest is
+    // read here, piece by piece, exactly as a reader without read-ahead would see it.
+    Percentages Progress(Size);
+    ReadAhead Ahead(File);
     const auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceSize);
     std::uint64_t Position = 0;
     for (;;) {
-        const ssize_t Delivered = File.Read(Buffer.get(), kPieceSize);
+        const std::uint8_t *Piece = Buffer.get();
+        const ssize_t Delivered =
+            Ahead.running() ? Ahead.next(Piece) : File.ReadAt(Buffer.get(), kPieceSize, Position);
         if (Delivered < 0)
             return FileResult::Fail(errno);
         Position += std::uint64_t(Delivered);
@@ -51,17 +272,19 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
             return {FileStatus::Changed, 0};
 
         if (Window) {
-            const std::int64_t Percent =
-                ScaledRatio(std::int64_t(Position), std::int64_t(Size), 100);
+            const std::int64_t Percent = Progress.at(Position);
             if (Percent != LastPercent) {
                 LastPercent = Percent;
                 Report(*Window, int(Percent));
+                if (Ahead.running() && !File.LooksUnchanged())
+                    Ahead.stop();
             }
         }
         if (Delivered == 0)
             break;
-        SHA1Update(Context, Buffer.get(), std::uint32_t(Delivered));
+        SHA1Update(Context, Piece, std::uint32_t(Delivered));
     }
+    Ahead.stop();
 
     std::uint64_t SizeAtEnd = 0;
     if (!File.CurrentSize(SizeAtEnd))

@@ -1,8 +1,10 @@
 // The digest of a file's contents, with progress reports to the window while it is read.
 //
-// The whole computation runs on the GUI thread. After each report the receiver lets the GUI handle
-// what is pending, so the window repaints and shows the percentage while the caller is still
-// inside SHA1File; the caller disables whatever could start another computation meanwhile.
+// The digest, the reports and the pauses all happen on the caller's (GUI) thread. After each report
+// the receiver lets the GUI handle what is pending, so the window repaints and shows the
+// percentage while the caller is still inside SHA1File; the caller disables whatever could start
+// another computation meanwhile. Only the reading runs ahead on a thread of SHA1File's own, which
+// ends before SHA1File returns or throws.
 
 #pragma once
 
@@ -37,5 +39,6 @@ protected:
 // a read fails; Changed when the file's size changes while it is read, since the digest would then
 // cover no version of the file. No report follows a failure.
 //
-// Memory stays the same whatever the file's size: one read buffer per call.
+// Memory stays the same whatever the file's size: a read-ahead ring of 4 MiB per call. The
+// receiver's exceptions pass through, with the file closed.
 FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, TSHA1Digest &Digest);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +317,135 @@ TEST_F(SHA1FileTest, FileLargerThan4GiB)
                                                : "36F49F7F6A390DFADBB3E6F987540AA4B686CF66";
     EXPECT_EQ(SHA1DigestToText(Digest), Expected);
     EXPECT_EQ(Window.Events, Paused(Reports));
+}
+
+// A file that spans several read-ahead slots, with a tail that fills no piece, and changes made to
+// it in the pause after the report of 50. Whatever was read ahead before a change, the outcome is
+// the one a plain reader of one piece at a time would see: a shrink or growth fails where that
+// reader would notice it, and bytes rewritten in place are digested as rewritten.
+TEST_F(SHA1FileTest, LargeFileReadAheadAndChangesDuringAPause)
+{
+    constexpr std::size_t kSize = (5 << 20) + 1001;
+    constexpr std::size_t kRewrittenFrom = 3 << 20; // past the piece that reports 50
+    const auto Original = RandomBytes(kSize);
+    auto Rewritten = Original;
+    for (std::size_t I = kRewrittenFrom; I < kSize; ++I)
+        Rewritten[I] ^= 0x5A;
+
+    // Each percentage once (a percent is some 13 pieces here), then the last 100.
+    const auto Upto = [](int Last) {
+        std::vector<int> Reports;
+        for (int Percent = 0; Percent <= Last; ++Percent)
+            Reports.push_back(Percent);
+        return Reports;
+    };
+    auto Whole = Upto(100);
+    Whole.push_back(100);
+
+    const struct {
+        const char *Name;
+        std::function<void(const std::string &)> Change;
+        FileStatus Status;
+        std::vector<int> Reports;
+        std::vector<std::uint8_t> Digested;
+    } Cases[] = {
+        {"unchanged", {}, FileStatus::Done, Whole, Original},
+        // 4 MiB is 79.98 % of the file.
+        {"truncated ahead of the reading",
+         [](const std::string &P) { ASSERT_EQ(::truncate(P.c_str(), 4 << 20), 0); },
+         FileStatus::Changed,
+         Upto(80),
+         {}},
+        {"truncated behind the reading",
+         [](const std::string &P) { ASSERT_EQ(::truncate(P.c_str(), 1 << 20), 0); },
+         FileStatus::Changed,
+         Upto(50),
+         {}},
+        // The last whole piece ends at 99.98 %; the short one after it then comes out too long.
+        {"grown",
+         [](const std::string &P) {
+             FILE *F = std::fopen(P.c_str(), "ab");
+             std::fputs("more", F);
+             std::fclose(F);
+         },
+         FileStatus::Changed,
+         Upto(100),
+         {}},
+        {"rewritten in place",
+         [&](const std::string &P) {
+             const int Descriptor = ::open(P.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(Descriptor, 0);
+             const std::size_t Count = kSize - kRewrittenFrom;
+             ASSERT_EQ(::pwrite(Descriptor, Rewritten.data() + kRewrittenFrom, Count,
+                                off_t(kRewrittenFrom)),
+                       ssize_t(Count));
+             ::close(Descriptor);
+         },
+         FileStatus::Done, Whole, Rewritten},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string P = Write("large.bin", Original);
+        // A modification time long past, so that the change shows in it however fast it comes.
+        const timespec Past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, P.c_str(), Past, 0), 0);
+
+        Recorder Window;
+        bool Changed = false;
+        Window.OnPause = [&](int Percent) {
+            if (Percent == 50 && Case.Change && !Changed) {
+                Changed = true;
+                Case.Change(P);
+            }
+        };
+        TSHA1Digest Digest = kUntouched;
+        const FileResult Result = SHA1File(&Window, P, Digest);
+        EXPECT_EQ(Result.Status, Case.Status);
+        EXPECT_EQ(Window.Events, Paused(Case.Reports));
+        EXPECT_EQ(Digest, Case.Digested.empty() ? kUntouched : BufferDigest(Case.Digested));
+        ::unlink(P.c_str());
+    }
+
+    // Without a window nothing pauses, and the digest is the same.
+    const std::string P = Write("large.bin", Original);
+    TSHA1Digest Quiet = kUntouched;
+    EXPECT_TRUE(SHA1File(nullptr, P, Quiet).Succeeded());
+    EXPECT_EQ(Quiet, BufferDigest(Original));
+}
+
+// The pause runs GUI code, which may throw. The exception leaves SHA1File with the file closed and
+// its lock released, and nothing left reading in the background.
+TEST_F(SHA1FileTest, ExceptionFromAPausePassesThroughAndReleasesTheFile)
+{
+    const auto Bytes = RandomBytes((3 << 20) + 5);
+    const std::string P = Write("data.bin", Bytes);
+    Recorder Window;
+    Window.OnPause = [](int Percent) {
+        if (Percent == 30)
+            throw std::runtime_error("from a handler");
+    };
+    TSHA1Digest Digest = kUntouched;
+    EXPECT_THROW(SHA1File(&Window, P, Digest), std::runtime_error);
+    EXPECT_EQ(Digest, kUntouched);
+
+    const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(Descriptor, LOCK_EX | LOCK_NB), 0);
+    ::close(Descriptor);
+    EXPECT_TRUE(SHA1File(nullptr, P, Digest).Succeeded());
+    EXPECT_EQ(Digest, BufferDigest(Bytes));
+}
+
+// A read that fails is an error, not the end of the file: the process's own memory, read at
+// address 0, fails with EIO.
+TEST_F(SHA1FileTest, FailedReadFails)
+{
+    Recorder Window;
+    TSHA1Digest Digest = kUntouched;
+    const FileResult Result = SHA1File(&Window, "/proc/self/mem", Digest);
+    EXPECT_EQ(Result.Status, FileStatus::Failed);
+    EXPECT_EQ(Result.Error, EIO) << std::strerror(Result.Error);
+    EXPECT_EQ(Window.Events, Paused({0}));
+    EXPECT_EQ(Digest, kUntouched);
 }
 
 } // namespace
