@@ -24,48 +24,6 @@ constexpr std::size_t kSlots = 4;
 constexpr std::size_t kSlotSize = std::size_t(1) << 20;
 static_assert(kSlotSize % kPieceSize == 0);
 
-// Percentages gives ScaledRatio(Position, Size, 100) for positions that never go down, without
-// working it out for every piece: with its switches of the rounding mode it costs some hundreds of
-// cycles, which over the quarter of a million pieces of a GiB came to 5 to 10 % of the time of the
-// digest itself. ScaledRatio never falls as Position grows (a quotient by a positive number, a
-// product by a positive number and a rounding each keep the order), so once it is known where the
-// value next changes, every position before that has the value just found.
-class Percentages {
-public:
-    explicit Percentages(std::uint64_t Size) : m_Size(Size) {}
-
-    std::int64_t at(std::uint64_t Position)
-    {
-        if (Position < m_From || Position >= m_Until) {
-            m_Percent = percent(Position);
-            m_From = Position;
-            m_Until = Position + 1;
-            // The first position past Position with another value, found by halving; the end of
-            // the file is as far as the value is needed.
-            std::uint64_t Differs = m_Size + 1;
-            while (m_Until < Differs) {
-                const std::uint64_t Middle = m_Until + (Differs - m_Until) / 2;
-                if (percent(Middle) == m_Percent)
-                    m_Until = Middle + 1;
-                else
-                    Differs = Middle;
-            }
-        }
-        return m_Percent;
-    }
-
-private:
-    std::int64_t percent(std::uint64_t Position) const
-    {
-        return ScaledRatio(std::int64_t(Position), std::int64_t(m_Size), 100);
-    }
-
-    std::uint64_t m_Size;
-    std::uint64_t m_From = 1; // [m_From, m_Until) all have m_Percent; empty at first
-    std::uint64_t m_Until = 0;
-    std::int64_t m_Percent = 0;
-};
-
 void Report(HashProgressReceiver &Window, int Percent)
 {
     Window.PostProgress(Percent);
@@ -257,7 +215,6 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
     // after the reports run GUI code, which may change the file itself; the ring would then hold
     // bytes older than the change. So when a pause leaves the file looking changed, the rest is
     // read here, piece by piece, exactly as a reader without read-ahead would see it.
-    Percentages Progress(Size);
     ReadAhead Ahead(File);
     const auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceSize);
     std::uint64_t Position = 0;
@@ -272,7 +229,8 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
             return {FileStatus::Changed, 0};
 
         if (Window) {
-            const std::int64_t Percent = Progress.at(Position);
+            const std::int64_t Percent =
+                ScaledRatio(std::int64_t(Position), std::int64_t(Size), 100);
             if (Percent != LastPercent) {
                 LastPercent = Percent;
                 Report(*Window, int(Percent));

@@ -13,12 +13,17 @@ std::int64_t ScaledRatio(std::int64_t A, std::int64_t B, std::int64_t C)
         return 0;
     const long double Product =
         (static_cast<long double>(A) / static_cast<long double>(B)) * static_cast<long double>(C);
-    // nearbyint rounds by the current mode, which is to nearest with ties to even unless someone
-    // changed it; say so explicitly rather than rely on it.
-    const int SavedMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const long double Rounded = std::nearbyint(Product);
-    std::fesetround(SavedMode);
+    // nearbyint rounds by the current mode, which ought to be to nearest with ties to even. The
+    // mode is switched only when someone changed it: switching costs more than the rest of the
+    // call, and the file digest calls this for every piece it reads.
+    long double Rounded;
+    if (const int Mode = std::fegetround(); Mode == FE_TONEAREST) {
+        Rounded = std::nearbyint(Product);
+    } else {
+        std::fesetround(FE_TONEAREST);
+        Rounded = std::nearbyint(Product);
+        std::fesetround(Mode);
+    }
     constexpr long double kLimit = 9223372036854775808.0L; // 2^63
     if (!(Rounded >= -kLimit && Rounded < kLimit))
         return 0;
