@@ -314,23 +314,18 @@ private slots:
 
         // What the panel shows while the box is open.
         QStringList WhileOpen;
-        QTimer Watch;
-        Watch.setInterval(1);
-        connect(&Watch, &QTimer::timeout, this, [&] {
-            if (WhileOpen.isEmpty() && QApplication::activeModalWidget())
-                WhileOpen =
-                    QStringList{Form.txtText->toPlainText(), Form.txtTextSHA1Value->text(),
-                                Form.txtTextSHA1ValueCompare->text(), Form.lblTextStatus->text()};
-        });
-        Watch.start();
         ModalAnswerer Answerer({QMessageBox::Ok});
+        Answerer.whileShown([&] {
+            WhileOpen =
+                QStringList{Form.txtText->toPlainText(), Form.txtTextSHA1Value->text(),
+                            Form.txtTextSHA1ValueCompare->text(), Form.lblTextStatus->text()};
+        });
         if (pasted) {
             QApplication::clipboard()->setText(u"d\u20ACe"_qs);
             QTest::keyClick(Form.txtText, Qt::Key_V, Qt::ControlModifier);
         } else {
             Type(Form.txtText, u"\u20AC"_qs);
         }
-        Watch.stop();
 
         QCOMPARE(Answerer.count(), 1);
         QCOMPARE(Answerer.box().text, message);

@@ -61,6 +61,10 @@ public:
     ModalAnswerer(const ModalAnswerer &) = delete;
     ModalAnswerer &operator=(const ModalAnswerer &) = delete;
 
+    // whileShown runs once for every message box, while it is open and before it is answered:
+    // the place to look at what the window shows behind a box.
+    void whileShown(std::function<void()> Look) { m_whileShown = std::move(Look); }
+
     int count() const { return m_boxes.size(); }
     const QList<ShownBox> &boxes() const { return m_boxes; }
     // box returns the Index-th box shown (the first by default); a test that asks for a box that
@@ -124,6 +128,8 @@ private:
             Shown.focusedButton = Box->standardButton(Focused);
         Shown.textFormat = Box->textFormat();
         m_boxes << Shown;
+        if (m_whileShown)
+            m_whileShown();
 
         if (Index >= m_answers.size()) {
             QTest::keyClick(Box, Qt::Key_Escape);
@@ -140,6 +146,7 @@ private:
 
     QList<QMessageBox::StandardButton> m_answers;
     WidgetHandler m_handler;
+    std::function<void()> m_whileShown;
     QList<ShownBox> m_boxes;
     QList<QPointer<QWidget>> m_handled;
     ModalAnswerer *m_previous;
