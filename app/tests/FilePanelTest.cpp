@@ -624,7 +624,7 @@ private slots:
                 QuitInLoop = true;
                 Quit(*frmMain, how);
             }
-            if (++LoopTicks == 250)
+            if (++LoopTicks == 1500)       // 30 s, room for a slow sanitizer run
                 QCoreApplication::exit(2); // the window did not close, or its close left a loop
         });
         if (!fileNamed)
