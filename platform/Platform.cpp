@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -65,10 +67,9 @@ std::uint32_t tickCount()
 
 bool fileExists(const QString &Name)
 {
-    if (Name.isEmpty())
-        return false;
-    struct stat Info {};
-    return ::stat(QFile::encodeName(Name).constData(), &Info) == 0 && S_ISREG(Info.st_mode);
+    // The same test as the file digest's own, so that the window and the digest never disagree
+    // about a name (one with a NUL in it, say).
+    return IsExistingFile(QFile::encodeName(Name).toStdString());
 }
 
 std::optional<QString> runningExecutablePath()

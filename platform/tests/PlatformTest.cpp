@@ -94,6 +94,8 @@ private slots:
         QVERIFY(!platform::fileExists(Dir.filePath("missing")));
         QVERIFY(!platform::fileExists("/dev/zero"));
         QVERIFY(!platform::fileExists(""));
+        // The kernel would see only the part before a NUL, which names another file.
+        QVERIFY(!platform::fileExists(File + QChar(u'\0') + u"x"_qs));
     }
 
     void commandLineCanBeSetAndRestored()
