@@ -27,7 +27,8 @@ QString TOpenDialog::QtNameFilter(const QString &Filter)
 bool TOpenDialog::execute()
 {
     QPointer<QFileDialog> Dialog = new QFileDialog(m_owner, m_title);
-    Dialog->setFileMode(QFileDialog::ExistingFile);
+    // Any name is taken, as typed: Calculate tells the user when it names no file.
+    Dialog->setFileMode(QFileDialog::AnyFile);
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     Dialog->setOption(QFileDialog::HideNameFilterDetails);
     Dialog->setNameFilter(QtNameFilter(m_filter));
