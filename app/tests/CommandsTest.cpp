@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "WindowTest.h"
 
 #include "ModalAnswerer.h"
 #include "Platform.h"
@@ -286,10 +287,7 @@ private:
         m_form.reset();
         platform::setCommandLineParameters(
             QStringList{Swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")});
-        m_form = std::make_unique<TfrmMain>();
-        m_form->show();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the window did not become active");
+        m_form = NewForm();
         return *m_form;
     }
 
@@ -297,11 +295,6 @@ private:
     std::unique_ptr<TfrmMain> m_form;
 };
 
-int main(int argc, char *argv[])
-{
-    TApplication Application(argc, argv);
-    CommandsTest Test;
-    return QTest::qExec(&Test, argc, argv);
-}
+KVSHA1_WINDOW_TEST_MAIN(CommandsTest)
 
 #include "CommandsTest.moc"

@@ -5,6 +5,7 @@
 #include "FontColor.h"
 #include "Main.h"
 #include "Program.h"
+#include "WindowTest.h"
 
 #include "HashProgress.h"
 #include "LocaleScope.h"
@@ -648,12 +649,7 @@ private slots:
 private:
     TfrmMain &makeForm(bool Shown = true)
     {
-        m_form = std::make_unique<TfrmMain>();
-        if (Shown) {
-            m_form->show();
-            if (!QTest::qWaitForWindowActive(m_form.get()))
-                qWarning("the window did not become active");
-        }
+        m_form = NewForm(Shown);
         return *m_form;
     }
 
@@ -661,11 +657,6 @@ private:
     std::unique_ptr<TfrmMain> m_form;
 };
 
-int main(int argc, char *argv[])
-{
-    TApplication Application(argc, argv);
-    FilePanelTest Test;
-    return QTest::qExec(&Test, argc, argv);
-}
+KVSHA1_WINDOW_TEST_MAIN(FilePanelTest)
 
 #include "FilePanelTest.moc"

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Main.h"
+#include "WindowTest.h"
 
 #include "InputLimit.h"
 #include "LocaleScope.h"
@@ -470,23 +471,13 @@ private slots:
 private:
     TfrmMain &makeForm(bool Shown = false)
     {
-        m_form = std::make_unique<TfrmMain>();
-        if (Shown) {
-            m_form->show();
-            if (!QTest::qWaitForWindowActive(m_form.get()))
-                qWarning("the window did not become active");
-        }
+        m_form = NewForm(Shown);
         return *m_form;
     }
 
     std::unique_ptr<TfrmMain> m_form;
 };
 
-int main(int argc, char *argv[])
-{
-    TApplication Application(argc, argv);
-    MainWindowTest Test;
-    return QTest::qExec(&Test, argc, argv);
-}
+KVSHA1_WINDOW_TEST_MAIN(MainWindowTest)
 
 #include "MainWindowTest.moc"

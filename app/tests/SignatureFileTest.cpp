@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "FontColor.h"
 #include "Main.h"
+#include "WindowTest.h"
 
 #include "ModalAnswerer.h"
 #include "Platform.h"
@@ -84,10 +85,7 @@ private slots:
         m_file = m_folder->filePath(u"a.bin"_qs);
         m_signature = m_file + u".SHA1"_qs;
         QVERIFY(WriteFile(m_file, "abc"));
-        m_form = std::make_unique<TfrmMain>();
-        m_form->show();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the window did not become active");
+        m_form = NewForm();
         // As Calculate leaves it; the digest is put in directly.
         m_form->txtFileName->setText(m_file);
         m_form->txtSHA1Value->setText(kAbcDigest);
@@ -405,11 +403,6 @@ private:
     std::unique_ptr<TfrmMain> m_form;
 };
 
-int main(int argc, char *argv[])
-{
-    TApplication Application(argc, argv);
-    SignatureFileTest Test;
-    return QTest::qExec(&Test, argc, argv);
-}
+KVSHA1_WINDOW_TEST_MAIN(SignatureFileTest)
 
 #include "SignatureFileTest.moc"
