@@ -6,6 +6,8 @@
 #include "Main.h"
 #include "WindowTest.h"
 
+#include "FileLock.h"
+
 #include "ModalAnswerer.h"
 #include "Platform.h"
 
@@ -51,27 +53,6 @@ QString Reason(int Error)
     return QString::fromLocal8Bit(std::strerror(Error));
 }
 
-// FileLock holds an exclusive flock on a file, as another careful program would.
-class FileLock {
-public:
-    explicit FileLock(const QString &Name)
-        : m_descriptor(::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC))
-    {
-        m_held = m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~FileLock()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-    bool held() const { return m_held; }
-
-private:
-    int m_descriptor;
-    bool m_held = false;
-};
 } // namespace
 
 class SignatureFileTest : public QObject {

@@ -2,6 +2,7 @@
 // survives every failure of the write, and a file that cannot be read gives a failure, never a
 // part of it.
 
+#include "FileLock.h"
 #include "Kitbox.h"
 
 #include <QDir>
@@ -38,25 +39,6 @@ void Put(const QString &Name, const QByteArray &Bytes)
     QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(File.write(Bytes), Bytes.size());
 }
-
-// LockHolder holds a file's lock as another careful program would.
-class LockHolder {
-public:
-    explicit LockHolder(const QString &Name)
-        : m_Descriptor(::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC))
-    {
-        Locked = m_Descriptor >= 0 && ::flock(m_Descriptor, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~LockHolder()
-    {
-        if (m_Descriptor >= 0)
-            ::close(m_Descriptor);
-    }
-    bool Locked = false;
-
-private:
-    int m_Descriptor;
-};
 
 const QString kDefault = QStringLiteral("default");
 
@@ -121,10 +103,10 @@ private slots:
         QTemporaryDir Dir;
         const QString Name = Dir.filePath(QStringLiteral("a.bin.SHA1"));
         Put(Name, "A9993E364706816ABA3E25717850C26C9CD0D89D");
-        std::optional<LockHolder> Holder;
+        std::optional<FileLock> Holder;
         if (locked) {
             Holder.emplace(Name);
-            QVERIFY(Holder->Locked);
+            QVERIFY(Holder->held());
         } else {
             if (::geteuid() == 0)
                 QSKIP("root may read a file without read permission");
@@ -190,7 +172,7 @@ private slots:
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
         const QString Old = QStringLiteral("old signature");
         QString Name = Folder + QStringLiteral("/a.bin.SHA1");
-        std::optional<LockHolder> Holder;
+        std::optional<FileLock> Holder;
         if (situation == u"directory") {
             QVERIFY(QDir(Folder).mkdir(QStringLiteral("a.bin.SHA1")));
             Name += QStringLiteral("/keep");
@@ -201,7 +183,7 @@ private slots:
         }
         if (situation == u"locked") {
             Holder.emplace(Name);
-            QVERIFY(Holder->Locked);
+            QVERIFY(Holder->held());
         }
         if (situation == u"read-only folder") {
             if (::geteuid() == 0)
