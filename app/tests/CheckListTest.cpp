@@ -6,11 +6,11 @@
 #include "app/FontColor.h"
 #include "app/Main.h"
 #include "app/tests/WindowTest.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/TestFiles.h"
 
 #include "platform/Platform.h"
-#include "platform/tests/FileLock.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/FileLock.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,9 +9,9 @@
 #include "app/Pictures.h"
 #include "app/QtTranslations.h"
 #include "platform/Platform.h"
-#include "platform/tests/LocaleScope.h"
+#include "testsupport/LocaleScope.h"
 #include "util/MessageBoxes.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QAccessible>
 #include <QFile>

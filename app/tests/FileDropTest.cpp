@@ -8,7 +8,7 @@
 
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,13 +6,13 @@
 #include "app/Main.h"
 #include "app/Program.h"
 #include "app/tests/WindowTest.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/TestFiles.h"
 
 #include "digest/SHA1File.h"
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
-#include "platform/tests/LocaleScope.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/LocaleScope.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>

@@ -4,8 +4,8 @@
 
 #include "app/InputLimit.h"
 #include "platform/Platform.h"
-#include "platform/tests/LocaleScope.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/LocaleScope.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QComboBox>
 #include <QFileDialog>

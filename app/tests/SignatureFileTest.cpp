@@ -5,12 +5,12 @@
 #include "app/FontColor.h"
 #include "app/Main.h"
 #include "app/tests/WindowTest.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/TestFiles.h"
 
-#include "platform/tests/FileLock.h"
+#include "testsupport/FileLock.h"
 
 #include "platform/Platform.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QDir>
 #include <QFile>

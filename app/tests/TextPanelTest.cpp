@@ -6,7 +6,7 @@
 #include "app/tests/WindowTest.h"
 
 #include "platform/Platform.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>

@@ -5,7 +5,7 @@
 // arguments it was given.
 
 #include "platform/FileManagerIntegration.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "platform/Platform.h"
 
-#include "platform/tests/LocaleScope.h"
+#include "testsupport/LocaleScope.h"
 
 #include <QDir>
 #include <QFile>

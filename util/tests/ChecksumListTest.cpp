@@ -3,7 +3,7 @@
 
 #include "util/ChecksumList.h"
 
-#include "platform/tests/TestFiles.h"
+#include "testsupport/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "util/Kitbox.h"
 
 #include "platform/Platform.h"
-#include "platform/tests/LocaleScope.h"
+#include "testsupport/LocaleScope.h"
 #include "util/ErrorReason.h"
 
 #include <QTest>

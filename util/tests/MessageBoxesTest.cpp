@@ -1,8 +1,8 @@
 #include "util/MessageBoxes.h"
 
 #include "platform/Platform.h"
-#include "platform/tests/LocaleScope.h"
-#include "util/tests/support/ModalAnswerer.h"
+#include "testsupport/LocaleScope.h"
+#include "testsupport/ModalAnswerer.h"
 
 #include <QTest>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // survives every failure of the write, and a file that cannot be read gives a failure, never a
 // part of it.
 
-#include "platform/tests/FileLock.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/FileLock.h"
+#include "testsupport/TestFiles.h"
 #include "util/Kitbox.h"
 
 #include <QDir>
