@@ -16,6 +16,8 @@
 
 #pragma once
 
+#include "testsupport/ShownBox.h"
+
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
@@ -24,19 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-
-struct ShownBox {
-    QPointer<QWidget> owner; // the box's parent widget
-    QString className;       // "QMessageBox", "QFileDialog", ...
-    QString caption;         // window title
-    Qt::WindowModality modality = Qt::NonModal;
-    QString text; // QMessageBox only, as for the rest of the fields
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    QMessageBox::StandardButton focusedButton = QMessageBox::NoButton; // when the box opened
-    Qt::TextFormat textFormat = Qt::AutoText;
-};
 
 class ModalAnswerer : public QObject {
 public:

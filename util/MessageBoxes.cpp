@@ -1,11 +1,19 @@
 #include "util/MessageBoxes.h"
 
 #include "util/Kitbox.h"
+#include "util/MessageBoxesTestHook.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 namespace {
+MessageBoxHandler &Handler()
+{
+    static MessageBoxHandler Current;
+    return Current;
+}
+
 QString CaptionOrDefault(const QString &Caption, const QString &Swedish, const QString &English)
 {
     // The default is settled on every call, as every bilingual text is, even when unused.
@@ -20,12 +28,19 @@ QMessageBox::StandardButton ShowBox(QWidget *Owner, QMessageBox::Icon Icon, cons
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
         QCoreApplication::closingDown())
         return QMessageBox::NoButton;
+    if (const MessageBoxHandler &StandIn = Handler())
+        return StandIn({Owner, Icon, Caption, Text, Buttons, DefaultButton});
     QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
     Box.setTextFormat(Qt::PlainText);
     Box.setDefaultButton(DefaultButton);
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 } // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler NewHandler)
+{
+    return std::exchange(Handler(), std::move(NewHandler));
+}
 
 void ShowInformation(QWidget *Owner, const QString &Text, const QString &Caption)
 {

@@ -9,8 +9,8 @@
 #include "testsupport/TestFiles.h"
 
 #include "platform/Platform.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
-#include "testsupport/ModalAnswerer.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +24,9 @@ const QString kAbcDigest = u"A9993E364706816ABA3E25717850C26C9CD0D89D"_qs;
 const QByteArray kAbcLower = "a9993e364706816aba3e25717850c26c9cd0d89d";
 const QByteArray kEmptyLower = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 const QByteArray kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-
-QByteArray Content(const QString &Name)
-{
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(none)");
-}
 } // namespace
 
-class CheckListTest : public QObject {
+class CheckListTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init()
@@ -42,7 +36,7 @@ private slots:
         QVERIFY(m_folder->isValid());
         m_file = m_folder->filePath(u"a.bin"_qs);
         QVERIFY(WriteFile(m_file, "abc"));
-        m_form = NewForm();
+        makeForm();
         m_form->txtFileName->setText(m_file);
         m_form->txtSHA1Value->setText(kAbcDigest);
     }
@@ -83,9 +77,9 @@ private slots:
         TfrmMain &Form = *m_form;
         Form.txtSHA1ValueCompare->setText(u"typed before"_qs);
         Form.txtSHA1ValueCompare->setFocus();
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Boxes.count(), 0);
         QCOMPARE(Form.txtSHA1ValueCompare->text(), loaded);
         QCOMPARE(Form.lblStatus->text(), caption);
         QCOMPARE(QApplication::focusWidget(), Form.txtSHA1ValueCompare);
@@ -119,11 +113,11 @@ private slots:
                           kAbcLower + "  b.bin\n" + kAbcLower + "  sub/a.bin\n"));
         QVERIFY(WriteFile(m_folder->filePath(u"CHECKSUMS"_qs), "SHA256 (a.bin) = " + kSha256));
         m_form->txtSHA1ValueCompare->setText(kAbcDigest);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().text, message);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().text, message);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QCOMPARE(m_form->txtSHA1ValueCompare->text(), kAbcDigest);
     }
 
@@ -161,13 +155,13 @@ private slots:
             QVERIFY(QFile::resize(List, size));
         const FileLock Lock(locked ? List : QString());
         QCOMPARE(Lock.held(), locked);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Boxes.count(), 1);
         // The reason is worded as for every file that cannot be read.
         const QString Reason = FileFailureReason(FileResult{FileStatus::Locked, EWOULDBLOCK});
-        QCOMPARE(Answerer.box().text, locked ? message.arg(List, Reason) : message.arg(List));
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.box().text, locked ? message.arg(List, Reason) : message.arg(List));
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QCOMPARE(m_form->txtSHA1ValueCompare->text(), QString());
     }
 
@@ -188,9 +182,9 @@ private slots:
         if (!sums.isEmpty())
             QVERIFY(WriteFile(m_folder->filePath(u"SHA1SUMS"_qs), sums));
         TfrmMain &Form = *m_form;
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
-        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Boxes.count(), 1);
         QCOMPARE(Form.txtSHA1Value->text(), kAbcDigest);
         QCOMPARE(Form.focusWidget(), toCompareBox ? Form.txtSHA1ValueCompare : Form.txtSHA1Value);
     }
@@ -200,11 +194,11 @@ private slots:
     {
         const QByteArray Sums = kEmptyLower + "  a.bin\n";
         QVERIFY(WriteFile(m_folder->filePath(u"SHA1SUMS"_qs), Sums));
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 0);
-        QCOMPARE(Content(m_file + u".SHA1"_qs), kAbcDigest.toLatin1());
-        QCOMPARE(Content(m_folder->filePath(u"SHA1SUMS"_qs)), Sums);
+        QCOMPARE(Boxes.count(), 0);
+        QCOMPARE(ReadFile(m_file + u".SHA1"_qs), kAbcDigest.toLatin1());
+        QCOMPARE(ReadFile(m_folder->filePath(u"SHA1SUMS"_qs)), Sums);
         QStringList Files = QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden);
         Files.sort();
         QCOMPARE(Files, (QStringList{u"SHA1SUMS"_qs, u"a.bin"_qs, u"a.bin.SHA1"_qs}));
@@ -213,7 +207,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_file;
-    std::unique_ptr<TfrmMain> m_form;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(CheckListTest)

@@ -6,7 +6,9 @@
 #include "app/tests/WindowTest.h"
 
 #include "platform/Platform.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/ModalAnswerer.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -30,22 +32,16 @@ QString scriptOf(bool Swedish)
                    : QStringLiteral("nautilus/scripts/KV-SHA1!");
 }
 
-QString readFile(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
-}
-
 QStringList linesOf(const QString &Path)
 {
-    return readFile(Path).split(u'\n');
+    return QString::fromUtf8(ReadFile(Path)).split(u'\n');
 }
 
 // Set in the copy of this program that addFromAFolderThatIsNotUtf8 starts.
 const char kChildVariable[] = "KVSHA1_TEST_CHILD";
 } // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init()
@@ -87,14 +83,14 @@ private slots:
                     u"Integreringen med filhanterarna har lagts till/uppdaterats."_qs},
               Round{false, "KV-&SHA1!", "KV-_SHA1!",
                     "Integration with the file managers has been added/updated."}}) {
-            TfrmMain &Form = makeForm(Expected.swedish);
-            ModalAnswerer Answerer({QMessageBox::Ok});
+            TfrmMain &Form = makeFormIn(Expected.swedish);
+            BoxRecorder Boxes({QMessageBox::Ok});
             Form.mnuMainFileAddUpdateIntegration->trigger();
-            QCOMPARE(Answerer.count(), 1);
-            QCOMPARE(Answerer.box().caption, "Information");
-            QCOMPARE(Answerer.box().text, Expected.confirmation);
-            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
-            QCOMPARE(Answerer.box().owner, &Form);
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().caption, "Information");
+            QCOMPARE(Boxes.box().text, Expected.confirmation);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Information);
+            QCOMPARE(Boxes.box().owner, &Form);
 
             QStringList Entries{kServiceMenu, scriptOf(Expected.swedish), kNemoAction};
             Entries.sort();
@@ -105,7 +101,8 @@ private slots:
             const QStringList Nemo = linesOf(path(kNemoAction));
             QVERIFY(Nemo.contains("Name=" + Expected.nemoName));
             QVERIFY(Nemo.contains("Exec=\"" + Program + "\" %F"));
-            QVERIFY(readFile(path(scriptOf(Expected.swedish))).contains("exec '" + Program + "'"));
+            QVERIFY(QString::fromUtf8(ReadFile(path(scriptOf(Expected.swedish))))
+                        .contains("exec '" + Program + "'"));
             for (const QString &Runnable : {kServiceMenu, scriptOf(Expected.swedish)})
                 QVERIFY2(QFileInfo(path(Runnable)).isExecutable(), qPrintable(Runnable));
         }
@@ -126,12 +123,12 @@ private slots:
         QFETCH(bool, swedish);
         QFETCH(bool, addFirst);
         QFETCH(QString, confirmation);
-        TfrmMain &Form = makeForm(swedish);
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        TfrmMain &Form = makeFormIn(swedish);
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
         if (addFirst) {
             Form.mnuMainFileAddUpdateIntegration->trigger();
-            QCOMPARE(Answerer.count(), 1);
-            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Information);
         }
         const QString Foreign = path("nautilus/scripts/Another script");
         QVERIFY(QDir().mkpath(QFileInfo(Foreign).path()));
@@ -140,8 +137,8 @@ private slots:
         Other.close();
 
         Form.mnuMainFileRemoveIntegration->trigger();
-        QCOMPARE(Answerer.count(), addFirst ? 2 : 1);
-        const ShownBox &Box = Answerer.boxes().last();
+        QCOMPARE(Boxes.count(), addFirst ? 2 : 1);
+        const ShownBox &Box = Boxes.boxes().last();
         QCOMPARE(Box.caption, "Information");
         QCOMPARE(Box.text, confirmation);
         QCOMPARE(Box.icon, QMessageBox::Information);
@@ -197,12 +194,12 @@ private slots:
         QFETCH(QString, expected);
         if (readOnly && ::geteuid() == 0)
             QSKIP("root may write into a folder without write permission");
-        TfrmMain &Form = makeForm(swedish);
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        TfrmMain &Form = makeFormIn(swedish);
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
         if (!add) {
             Form.mnuMainFileAddUpdateIntegration->trigger();
-            QCOMPARE(Answerer.count(), 1);
-            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Information);
             if (!readOnly)
                 QVERIFY(QFile::remove(path(blocked)));
         }
@@ -213,8 +210,8 @@ private slots:
         QAction *Command =
             add ? Form.mnuMainFileAddUpdateIntegration : Form.mnuMainFileRemoveIntegration;
         Command->trigger();
-        QCOMPARE(Answerer.count(), add ? 1 : 2);
-        const ShownBox &Box = Answerer.boxes().last();
+        QCOMPARE(Boxes.count(), add ? 1 : 2);
+        const ShownBox &Box = Boxes.boxes().last();
         QCOMPARE(Box.caption, swedish ? "Fel" : "Error");
         QCOMPARE(Box.icon, QMessageBox::Critical);
         QCOMPARE(Box.owner, &Form);
@@ -262,17 +259,17 @@ private slots:
                    EnglishLeftAlone},
               Step{true, false, u"Integreringen med filhanterarna har tagits bort."_qs,
                    SwedishLeftAlone}}) {
-            TfrmMain &Form = makeForm(Expected.swedish);
-            ModalAnswerer Answerer({QMessageBox::Ok});
+            TfrmMain &Form = makeFormIn(Expected.swedish);
+            BoxRecorder Boxes({QMessageBox::Ok});
             (Expected.add ? Form.mnuMainFileAddUpdateIntegration
                           : Form.mnuMainFileRemoveIntegration)
                 ->trigger();
-            QCOMPARE(Answerer.count(), 1);
-            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
-            QCOMPARE(Answerer.box().text,
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Information);
+            QCOMPARE(Boxes.box().text,
                      Expected.confirmation + "\n\n" + Expected.leftAlone.arg(path(foreign)));
 
-            QCOMPARE(readFile(path(foreign)).toUtf8(), Mine);
+            QCOMPARE(ReadFile(path(foreign)), Mine);
             QCOMPARE(QFileInfo(path(foreign)).permissions() & QFileDevice::ExeUser,
                      QFileDevice::ExeUser);
             // The program's own entries were written, or removed, all the same.
@@ -294,13 +291,13 @@ private slots:
         QVERIFY(Nemo.open(QIODevice::WriteOnly));
         Nemo.close();
 
-        TfrmMain &Form = makeForm(false);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        TfrmMain &Form = makeFormIn(false);
+        BoxRecorder Boxes({QMessageBox::Ok});
         Form.mnuMainFileAddUpdateIntegration->trigger();
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QCOMPARE(
-            Answerer.box().text,
+            Boxes.box().text,
             QStringLiteral("The integration with the file managers could not be added/updated.\n\n"
                            "Could not write %1: %2\n"
                            "%3 belongs to someone else and was left alone")
@@ -317,17 +314,17 @@ private slots:
         if (qEnvironmentVariableIsSet(kChildVariable)) {
             const QByteArray Program = platform::runningExecutablePath().value_or(QByteArray());
             QVERIFY2(Program.contains("/caf\xe5/"), Program.constData());
-            TfrmMain &Form = makeForm(true);
-            ModalAnswerer Answerer({QMessageBox::Ok});
+            TfrmMain &Form = makeFormIn(true);
+            BoxRecorder Boxes({QMessageBox::Ok});
             Form.mnuMainFileAddUpdateIntegration->trigger();
-            QCOMPARE(Answerer.count(), 1);
-            QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
             const QString Refused =
                 u"Kunde inte skriva %1: filen rymmer bara UTF-8-text, och programmets sökväg "
                 u"%2 är inte giltig UTF-8"_qs;
             const QString Shown = QString::fromUtf8(Program);
             QVERIFY(Shown.contains(u"/caf\uFFFD/"));
-            QCOMPARE(Answerer.box().text,
+            QCOMPARE(Boxes.box().text,
                      u"Integreringen med filhanterarna kunde inte läggas till/uppdateras.\n\n"_qs +
                          Refused.arg(path(kServiceMenu), Shown) + u'\n' +
                          Refused.arg(path(kNemoAction), Shown));
@@ -374,25 +371,25 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         QFETCH(QString, retitled);
-        TfrmMain &Form = makeForm(swedish);
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        TfrmMain &Form = makeFormIn(swedish);
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
         Form.mnuMainHelpAbout->trigger();
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().caption, caption);
-        QCOMPARE(Answerer.box().text, text);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Information);
-        QCOMPARE(Answerer.box().buttons, QMessageBox::Ok);
-        QCOMPARE(Answerer.box().owner, &Form);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().caption, caption);
+        QCOMPARE(Boxes.box().text, text);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Information);
+        QCOMPARE(Boxes.box().buttons, QMessageBox::Ok);
+        QCOMPARE(Boxes.box().owner, &Form);
 
         SetApplicationTitle("Test");
         Form.mnuMainHelpAbout->trigger();
-        QCOMPARE(Answerer.count(), 2);
-        QCOMPARE(Answerer.box(1).caption, retitled);
+        QCOMPARE(Boxes.count(), 2);
+        QCOMPARE(Boxes.box(1).caption, retitled);
     }
 
     void f1OpensAboutFromEveryBox()
     {
-        TfrmMain &Form = makeForm(false);
+        TfrmMain &Form = makeFormIn(false);
         ModalAnswerer Answerer;
         int Expected = 0;
         for (QWidget *Box : std::initializer_list<QWidget *>{
@@ -425,17 +422,17 @@ private:
         return Files;
     }
 
-    TfrmMain &makeForm(bool Swedish)
+    // makeFormIn shows a fresh window in the language asked for; the old window goes first, so
+    // that only one is alive when the new one reads the command line.
+    TfrmMain &makeFormIn(bool Swedish)
     {
         m_form.reset();
         platform::setCommandLineParameters(
             QStringList{Swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")});
-        m_form = NewForm();
-        return *m_form;
+        return makeForm();
     }
 
     std::optional<QTemporaryDir> m_root;
-    std::unique_ptr<TfrmMain> m_form;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(CommandsTest)

@@ -10,8 +10,8 @@
 #include "app/QtTranslations.h"
 #include "platform/Platform.h"
 #include "testsupport/LocaleScope.h"
-#include "util/MessageBoxes.h"
 #include "testsupport/ModalAnswerer.h"
+#include "util/MessageBoxes.h"
 
 #include <QAccessible>
 #include <QFile>

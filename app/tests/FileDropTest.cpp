@@ -8,9 +8,9 @@
 
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
-#include "testsupport/ModalAnswerer.h"
+#include "testsupport/BoxRecorder.h"
+#include "testsupport/TestFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,22 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString Sha1Text(const QByteArray &Bytes)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex().toUpper());
-}
-
-// WriteNamed takes the name as bytes, so that a name that is not UTF-8 names its own file.
-bool WriteNamed(const QByteArray &Name, const QByteArray &Bytes)
-{
-    const int File = ::open(Name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (File < 0)
-        return false;
-    const bool Written = ::write(File, Bytes.constData(), size_t(Bytes.size())) == Bytes.size();
-    return ::close(File) == 0 && Written;
-}
 
 // UriList is the text/uri-list that a file manager offers for the drag: one URL a line, the
 // names' bytes percent-encoded, as GTK and KDE write them.
@@ -115,7 +99,7 @@ using Target = std::function<QWidget *(TfrmMain &)>;
 
 Q_DECLARE_METATYPE(Target)
 
-class FileDropTest : public QObject {
+class FileDropTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init()
@@ -131,7 +115,7 @@ private slots:
         QVERIFY(
             WriteNamed(QFile::encodeName(QFile::decodeName(m_path + "/caf\xE9.bin")), "decoded"));
         QVERIFY(QDir(m_folder->path()).mkdir(u"sub"_qs));
-        m_form = NewForm();
+        makeForm();
     }
     void cleanup()
     {
@@ -186,21 +170,21 @@ private slots:
         Form.txtFileName->setText(u"before"_qs);
         const auto Data = UriList(
             uriList.replace("<d>", QUrl::toPercentEncoding(QString::fromLatin1(m_path), "/")));
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         const DragAnswer Answer = DragAndDrop(&Form, *Data, offered);
         QCOMPARE(Answer.accepted, !hashed.isEmpty());
         if (hashed.isEmpty()) {
             QCoreApplication::processEvents();
-            QCOMPARE(Answerer.count(), 0);
+            QCOMPARE(Boxes.count(), 0);
             QCOMPARE(Form.txtFileName->text(), u"before"_qs);
             QCOMPARE(Form.txtSHA1Value->text(), QString());
             return;
         }
         QCOMPARE(Answer.action, Qt::CopyAction);
         // The hash comes after the drop has returned to the source.
-        QCOMPARE(Answerer.count(), 0);
-        QTRY_COMPARE(Answerer.count(), 1);
-        QVERIFY2(Answerer.box().text.startsWith(u"Done!"_qs), qPrintable(Answerer.box().text));
+        QCOMPARE(Boxes.count(), 0);
+        QTRY_COMPARE(Boxes.count(), 1);
+        QVERIFY2(Boxes.box().text.startsWith(u"Done!"_qs), qPrintable(Boxes.box().text));
         QCOMPARE(Form.txtFileName->text(), QFile::decodeName(m_path + "/" + hashed));
         QCOMPARE(Form.txtSHA1Value->text(), Sha1Text(content));
         QCOMPARE(Form.focusWidget(), Form.txtSHA1Value);
@@ -241,15 +225,15 @@ private slots:
             file ? UriList("file://" + QUrl::toPercentEncoding(QString::fromLatin1(m_path), "/") +
                            "/a.bin\r\n")
                  : PlainText(u"dropped text"_qs);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QCOMPARE(DragAndDrop(target(Form), *Data).accepted, accepted);
         QCoreApplication::processEvents();
         if (file) {
-            QTRY_COMPARE(Answerer.count(), 1);
+            QTRY_COMPARE(Boxes.count(), 1);
             QCOMPARE(Form.txtFileName->text(), m_folder->filePath(u"a.bin"_qs));
             QCOMPARE(Form.txtSHA1Value->text(), Sha1Text("abc"));
         } else {
-            QCOMPARE(Answerer.count(), 0);
+            QCOMPARE(Boxes.count(), 0);
             QCOMPARE(Form.txtFileName->text(), QString());
         }
         QCOMPARE(Form.txtText->toPlainText(), !file && accepted ? u"dropped text"_qs : QString());
@@ -272,11 +256,11 @@ private slots:
                     << Send(&Form, QEvent::Drop, *Data).accepted;
         };
         Form.txtFileName->setText(m_folder->filePath(u"big.bin"_qs));
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
         QCOMPARE(Answers, (QList<bool>{false, false}));
         QTest::qWait(50);
-        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Boxes.count(), 1);
         QCOMPARE(Form.txtFileName->text(), m_folder->filePath(u"big.bin"_qs));
         QCOMPARE(Form.txtSHA1Value->text(), Sha1Text(Big));
     }
@@ -284,7 +268,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QByteArray m_path;
-    std::unique_ptr<TfrmMain> m_form;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(FileDropTest)

@@ -15,7 +15,6 @@
 #include "testsupport/ModalAnswerer.h"
 
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,23 +41,6 @@ QByteArray Contents(int Size)
     return Bytes;
 }
 
-QString Sha1Text(const QByteArray &Bytes)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex().toUpper());
-}
-
-// WriteNamed and ContentOf take the name as bytes, so that a name that is not UTF-8 names its own
-// file and not the one its decoded form would name.
-bool WriteNamed(const QByteArray &Name, const QByteArray &Bytes)
-{
-    const int File = ::open(Name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (File < 0)
-        return false;
-    const bool Written = ::write(File, Bytes.constData(), size_t(Bytes.size())) == Bytes.size();
-    return ::close(File) == 0 && Written;
-}
-
 // RemoveNamed removes files by their bytes when it goes: QTemporaryDir removes by decoded names,
 // which do not reach a name that is not UTF-8.
 class RemoveNamed {
@@ -75,20 +57,6 @@ public:
 private:
     QList<QByteArray> m_names;
 };
-
-// ContentOf gives the file's bytes, or "(none)" when it cannot be opened.
-QByteArray ContentOf(const QByteArray &Name)
-{
-    const int File = ::open(Name.constData(), O_RDONLY | O_CLOEXEC);
-    if (File < 0)
-        return "(none)";
-    QByteArray Bytes;
-    char Buffer[4096];
-    for (ssize_t Count; (Count = ::read(File, Buffer, sizeof Buffer)) > 0;)
-        Bytes.append(Buffer, Count);
-    ::close(File);
-    return Bytes;
-}
 
 QList<QWidget *> BusyStateControls(TfrmMain &Form)
 {
@@ -270,7 +238,7 @@ Q_DECLARE_METATYPE(NameEdit)
 using FormAction = std::function<void(TfrmMain &)>;
 Q_DECLARE_METATYPE(FormAction)
 
-class FilePanelTest : public QObject {
+class FilePanelTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init()
@@ -732,8 +700,8 @@ private slots:
         ModalAnswerer Signature({QMessageBox::Yes});
         QTest::keyClick(Form.txtSHA1Value, Qt::Key_F5);
         QCOMPARE(Signature.count(), ownSignature ? 1 : 0);
-        QCOMPARE(ContentOf(Raw + ".SHA1"), DigestA.toLatin1());
-        QCOMPARE(ContentOf(Shown + ".SHA1"),
+        QCOMPARE(ReadNamed(Raw + ".SHA1"), DigestA.toLatin1());
+        QCOMPARE(ReadNamed(Shown + ".SHA1"),
                  shownNamesSignature ? DigestB.toLatin1() : QByteArray("(none)"));
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
         QCOMPARE(Signature.count(), ownSignature ? 1 : 0);
@@ -1056,14 +1024,7 @@ private slots:
     }
 
 private:
-    TfrmMain &makeForm(bool Shown = true)
-    {
-        m_form = NewForm(Shown);
-        return *m_form;
-    }
-
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<TfrmMain> m_form;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(FilePanelTest)

@@ -7,6 +7,7 @@
 #include "app/tests/WindowTest.h"
 #include "testsupport/TestFiles.h"
 
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
 
 #include "platform/Platform.h"
@@ -35,13 +36,6 @@ const QString kOverwriteSwedish =
     u"Signatur-filen finns redan. Är du säker på att du vill skriva över den?"_qs;
 const QString kNoSignatureEnglish = u"There are no signature file to read."_qs;
 const QString kNoSignatureSwedish = u"Det finns ingen signatur-fil att läsa."_qs;
-
-// Content is the file's bytes, or "(none)" when it cannot be read.
-QByteArray Content(const QString &Name)
-{
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(none)");
-}
 
 // The reasons that these tests meet, as the window words them.
 QString IsAFolder(bool English)
@@ -93,7 +87,7 @@ const QString kInUseSwedish = u"ett annat program använder den"_qs;
 
 Q_DECLARE_METATYPE(Obstacle)
 
-class SignatureFileTest : public QObject {
+class SignatureFileTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
     void init()
@@ -104,7 +98,7 @@ private slots:
         m_file = m_folder->filePath(u"a.bin"_qs);
         m_signature = m_file + u".SHA1"_qs;
         QVERIFY(WriteFile(m_file, "abc"));
-        m_form = NewForm();
+        makeForm();
         // As Calculate leaves it; the digest is put in directly.
         m_form->txtFileName->setText(m_file);
         m_form->txtSHA1Value->setText(kAbcDigest);
@@ -134,10 +128,10 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, held);
         TfrmMain &Form = *m_form;
         Form.txtSHA1Value->setFocus();
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(Form.txtSHA1Value, Qt::Key_F5, held);
-        QCOMPARE(Answerer.count(), 0);
-        QCOMPARE(Content(m_signature), kAbcDigest.toLatin1());
+        QCOMPARE(Boxes.count(), 0);
+        QCOMPARE(ReadFile(m_signature), kAbcDigest.toLatin1());
         QCOMPARE(QApplication::focusWidget(), Form.txtSHA1Value);
         QCOMPARE(Form.txtSHA1ValueCompare->text(), QString());
         // Nothing left beside it but the two files.
@@ -179,7 +173,7 @@ private slots:
         QCOMPARE(Answerer.box().icon, QMessageBox::Question);
         QCOMPARE(Answerer.box().defaultButton, QMessageBox::Yes);
         QCOMPARE(Answerer.box().owner, m_form.get());
-        QCOMPARE(Content(m_signature), content);
+        QCOMPARE(ReadFile(m_signature), content);
     }
 
     // The digest shown is written for whatever file is named at the moment of the key press.
@@ -188,10 +182,10 @@ private slots:
         const QString Other = m_folder->filePath(u"b.bin"_qs);
         QVERIFY(WriteFile(Other, "another file"));
         m_form->txtFileName->setText(Other);
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 0);
-        QCOMPARE(Content(Other + u".SHA1"_qs), kAbcDigest.toLatin1());
+        QCOMPARE(Boxes.count(), 0);
+        QCOMPARE(ReadFile(Other + u".SHA1"_qs), kAbcDigest.toLatin1());
         QVERIFY(!QFile::exists(m_signature));
     }
 
@@ -249,9 +243,9 @@ private slots:
         Form.txtSHA1ValueCompare->setText(u"typed before"_qs);
         Form.txtSHA1ValueCompare->setFocus();
         Form.txtSHA1ValueCompare->setSelection(2, 4);
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Boxes.count(), 0);
         QCOMPARE(Form.txtSHA1ValueCompare->text(), loaded);
         QCOMPARE(Form.lblStatus->text(), caption);
         QCOMPARE(FontColor(Form.lblStatus), colour);
@@ -291,13 +285,13 @@ private slots:
             QSKIP("the file system refuses a file of this size");
         TfrmMain &Form = *m_form;
         Form.txtSHA1ValueCompare->setText(kEmptyDigest);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().text, message.arg(m_signature));
-        QCOMPARE(Answerer.box().caption, caption);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
-        QCOMPARE(Answerer.box().owner, m_form.get());
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().text, message.arg(m_signature));
+        QCOMPARE(Boxes.box().caption, caption);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.box().owner, m_form.get());
         QCOMPARE(Form.txtSHA1ValueCompare->text(), kEmptyDigest);
         QCOMPARE(Form.lblStatus->text(), u"N/A"_qs);
         QCOMPARE(FontColor(Form.lblStatus), clMaroon);
@@ -327,13 +321,13 @@ private slots:
         QFETCH(QString, caption);
         platform::setCommandLineParameters(QStringList{language});
         m_form->txtSHA1ValueCompare->setText(kAbcDigest);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().text, message);
-        QCOMPARE(Answerer.box().caption, caption);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
-        QCOMPARE(Answerer.box().owner, m_form.get());
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().text, message);
+        QCOMPARE(Boxes.box().caption, caption);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.box().owner, m_form.get());
         QCOMPARE(m_form->txtSHA1ValueCompare->text(), kAbcDigest);
         QCOMPARE(m_form->lblStatus->text(), u"OK!"_qs);
     }
@@ -370,7 +364,7 @@ private slots:
         Form.txtSHA1ValueCompare->setText(u"as it was"_qs);
         const QStringList Before =
             QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden);
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
 
         QTest::keyClick(Form.txtSHA1Value, key);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden), Before);
@@ -378,7 +372,7 @@ private slots:
             QTest::keyClick(Form.txtSHA1ValueCompare, key);
             QCOMPARE(Form.txtSHA1ValueCompare->text(), u"as it was"_qs);
         }
-        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Boxes.count(), 0);
         QCOMPARE(Form.txtSHA1Value->text(), digest);
     }
 
@@ -423,16 +417,16 @@ private slots:
         const QString Message = (English ? u"The signature file \"%1\" could not be written: %2."_qs
                                          : u"Signatur-filen \"%1\" kunde inte skrivas: %2."_qs)
                                     .arg(m_signature, reason);
-        ModalAnswerer Answerer(asked ? QList{QMessageBox::Yes, QMessageBox::Ok}
-                                     : QList{QMessageBox::Ok});
+        BoxRecorder Boxes(asked ? QList{QMessageBox::Yes, QMessageBox::Ok}
+                                : QList{QMessageBox::Ok});
         QTest::keyClick(m_form->txtSHA1Value, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), asked ? 2 : 1);
-        const ShownBox &Error = Answerer.box(asked ? 1 : 0);
+        QCOMPARE(Boxes.count(), asked ? 2 : 1);
+        const ShownBox &Error = Boxes.box(asked ? 1 : 0);
         QCOMPARE(Error.text, Message);
         QCOMPARE(Error.icon, QMessageBox::Critical);
         QCOMPARE(Error.caption, English ? u"Error"_qs : u"Fel"_qs);
         QCOMPARE(Error.owner, m_form.get());
-        QCOMPARE(Content(m_folder->filePath(kept)), kOldContent);
+        QCOMPARE(ReadFile(m_folder->filePath(kept)), kOldContent);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(),
                  filesLeft); // no temporary file left behind
         QCOMPARE(m_form->txtSHA1Value->text(), kAbcDigest);
@@ -467,14 +461,13 @@ private slots:
         QVERIFY(obstacle(m_signature, Lock));
         TfrmMain &Form = *m_form;
         Form.txtSHA1ValueCompare->setText(kEmptyDigest);
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().text,
-                 (English ? u"The signature file \"%1\" could not be read: %2."_qs
-                          : u"Signatur-filen \"%1\" kunde inte läsas: %2."_qs)
-                     .arg(m_signature, reason));
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().text, (English ? u"The signature file \"%1\" could not be read: %2."_qs
+                                            : u"Signatur-filen \"%1\" kunde inte läsas: %2."_qs)
+                                       .arg(m_signature, reason));
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QCOMPARE(Form.txtSHA1ValueCompare->text(), kEmptyDigest);
         QCOMPARE(Form.lblStatus->text(), u"N/A"_qs);
     }
@@ -482,7 +475,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_file, m_signature;
-    std::unique_ptr<TfrmMain> m_form;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(SignatureFileTest)

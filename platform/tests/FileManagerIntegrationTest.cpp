@@ -271,15 +271,7 @@ QStringList filesUnder(const QString &Root)
 bool writeFile(const QString &Path, const QByteArray &Content)
 {
     QDir().mkpath(QFileInfo(Path).path());
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           File.write(Content) == Content.size();
-}
-
-QByteArray readFile(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    return WriteFile(Path, Content);
 }
 
 // bytes is the name that the kernel sees for a path written as text here.
@@ -292,11 +284,7 @@ QByteArray bytes(const QString &Path)
 bool writeBytes(const QByteArray &Path, const QByteArray &Content, mode_t Mode = 0644)
 {
     ::mkdir(Path.left(Path.lastIndexOf('/')).constData(), 0700);
-    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
-    if (Fd < 0)
-        return false;
-    const bool Written = ::write(Fd, Content.constData(), size_t(Content.size())) == Content.size();
-    return ::close(Fd) == 0 && Written;
+    return WriteNamed(Path, Content, Mode);
 }
 
 // removeTree deletes Root and everything below it by their bytes: Qt cannot name, and so cannot
@@ -386,7 +374,7 @@ class FileManagerIntegrationTest : public QObject {
         Start();
         if (!QTest::qWaitFor([&] { return QFile::exists(m_record); }, 10000))
             return {"<the recorder did not run>"};
-        QList<QByteArray> Parts = readFile(m_record).split('\0');
+        QList<QByteArray> Parts = ReadFile(m_record).split('\0');
         Parts.removeLast(); // after the last terminator
         QStringList Arguments;
         for (const QByteArray &Part : Parts)
@@ -460,8 +448,8 @@ private slots:
         QCOMPARE(Nemo["Nemo Action"]["Selection"], "s");
         QCOMPARE(Nemo["Nemo Action"]["Extensions"], "any;");
         QCOMPARE(Nemo["Nemo Action"]["Quote"], "double");
-        QVERIFY(readFile(script("SHA1!")).startsWith("#!/bin/sh\n"));
-        QVERIFY(readFile(script("SHA1!")).contains("exec '/opt/kv/bin/kvsha1' \"$1\""));
+        QVERIFY(ReadFile(script("SHA1!")).startsWith("#!/bin/sh\n"));
+        QVERIFY(ReadFile(script("SHA1!")).contains("exec '/opt/kv/bin/kvsha1' \"$1\""));
 
         // Again in English, from a program that has moved: every entry follows, and the Swedish
         // script does not linger.
@@ -477,7 +465,7 @@ private slots:
         Nemo = readKeyFile(nemoAction());
         QCOMPARE(Nemo["Nemo Action"]["Name"], "KV-_SHA1!");
         QCOMPARE(Nemo["Nemo Action"]["Exec"], "\"/usr/local/bin/kvsha1\" %F");
-        QVERIFY(readFile(script("KV-SHA1!")).contains("exec '/usr/local/bin/kvsha1' \"$1\""));
+        QVERIFY(ReadFile(script("KV-SHA1!")).contains("exec '/usr/local/bin/kvsha1' \"$1\""));
     }
 
     void entriesHandTheProgramExactlyTheChosenFile_data()
@@ -611,7 +599,7 @@ private slots:
         Left.sort();
         QCOMPARE(filesUnder(data()), Left);
         for (const QString &Name : Foreign)
-            QCOMPARE(readFile(data() + "/" + Name), Name.toUtf8());
+            QCOMPARE(ReadFile(data() + "/" + Name), Name.toUtf8());
 
         // Nothing left to remove is no error, and creates nothing.
         Problems = platform::removeFileManagerIntegration();
@@ -818,7 +806,7 @@ private slots:
         QCOMPARE(Problems[0].kind, Kind::CannotRemove);
         QCOMPARE(modeOf(serviceMenu()), mode_t(0));
         QVERIFY(::chmod(Entry.constData(), 0644) == 0);
-        QVERIFY(readFile(serviceMenu()).contains("/opt/kv/kvsha1"));
+        QVERIFY(ReadFile(serviceMenu()).contains("/opt/kv/kvsha1"));
     }
 };
 

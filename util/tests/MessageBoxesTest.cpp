@@ -1,6 +1,7 @@
 #include "util/MessageBoxes.h"
 
 #include "platform/Platform.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/LocaleScope.h"
 #include "testsupport/ModalAnswerer.h"
 
@@ -176,6 +177,49 @@ private slots:
         ModalAnswerer Answerer; // no planned answer: the box is closed with Escape
         QCOMPARE(AskConfirmation(m_owner.get(), "", ""), false);
         QCOMPARE(Answerer.count(), 1);
+    }
+
+    // Tests that answer through BoxRecorder see what the real box would have shown, and no box
+    // opens while it stands in; once it is gone the real box comes back.
+    void recorderSeesWhatTheBoxShows_data() { looks_data(); }
+    void recorderSeesWhatTheBoxShows()
+    {
+        QFETCH(Routine, routine);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        platform::setCommandLineParameters(QStringList{language});
+        ModalAnswerer Answerer({ModalAnswerer::Enter, ModalAnswerer::Enter});
+        Show(routine, m_owner.get(), text, caption);
+        {
+            BoxRecorder Boxes;
+            Show(routine, m_owner.get(), text, caption);
+            QCOMPARE(Answerer.count(), 1);
+            QCOMPARE(Boxes.count(), 1);
+            const ShownBox &Real = Answerer.box(), &Recorded = Boxes.box();
+            QCOMPARE(Recorded.className, Real.className);
+            QCOMPARE(Recorded.caption, Real.caption);
+            QCOMPARE(Recorded.text, Real.text);
+            QCOMPARE(Recorded.icon, Real.icon);
+            QCOMPARE(Recorded.buttons, Real.buttons);
+            QCOMPARE(Recorded.defaultButton, Real.defaultButton);
+            QCOMPARE(Recorded.owner, Real.owner);
+        }
+        Show(routine, m_owner.get(), text, caption);
+        QCOMPARE(Answerer.count(), 2);
+    }
+
+    // The recorder answers a confirmation as the real box would: as planned, Enter for the
+    // default, and No when nothing was planned.
+    void recorderAnswers_data() { confirmationAnswers_data(); }
+    void recorderAnswers()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, result);
+        BoxRecorder Boxes({answer});
+        QCOMPARE(AskConfirmation(m_owner.get(), "", ""), result);
+        QCOMPARE(AskConfirmation(m_owner.get(), "", ""), false);
+        QCOMPARE(Boxes.count(), 2);
     }
 
 private:

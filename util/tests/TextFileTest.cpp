@@ -29,12 +29,6 @@ QString Characters(const QByteArray &Bytes)
     return Text;
 }
 
-QByteArray Contents(const QString &Name)
-{
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(unreadable)");
-}
-
 const QString kDefault = QStringLiteral("default");
 
 } // namespace
@@ -174,7 +168,7 @@ private slots:
         if (replacing)
             QVERIFY(WriteFile(Name, QByteArray(100, 'x')));
         QVERIFY(WriteTextFile(QFile::encodeName(Name), text).Succeeded());
-        QCOMPARE(Contents(Name), bytes);
+        QCOMPARE(ReadFile(Name), bytes);
         // Nothing of the work is left beside it, and it is as readable as any new file.
         QCOMPARE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("a.bin.SHA1")});
@@ -227,7 +221,7 @@ private slots:
         QCOMPARE(Result.Status, status);
         QCOMPARE(Result.Error, error);
         const QString Kept = situation == u"directory" ? Name + QStringLiteral("/keep") : Name;
-        QCOMPARE(Contents(Kept), Old.toLatin1());
+        QCOMPARE(ReadFile(Kept), Old.toLatin1());
         QCOMPARE(QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("a.bin.SHA1")});
     }
