@@ -11,6 +11,7 @@
 #include "digest/SHA1File.h"
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/LocaleScope.h"
 #include "testsupport/ModalAnswerer.h"
 
@@ -383,17 +384,17 @@ private slots:
 
         TfrmMain &Form = makeForm();
         Form.txtFileName->setText(Name);
-        ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
 
-        QCOMPARE(Answerer.count(), warning.isEmpty() ? 1 : 2);
-        QCOMPARE(Answerer.box(0).icon, QMessageBox::Information);
-        QVERIFY(Answerer.box(0).text.contains(language == "/SWEDISH" ? "Klart!" : "Done!"));
+        QCOMPARE(Boxes.count(), warning.isEmpty() ? 1 : 2);
+        QCOMPARE(Boxes.box(0).icon, QMessageBox::Information);
+        QVERIFY(Boxes.box(0).text.contains(language == "/SWEDISH" ? "Klart!" : "Done!"));
         if (!warning.isEmpty()) {
-            QCOMPARE(Answerer.box(1).icon, QMessageBox::Critical);
-            QCOMPARE(Answerer.box(1).caption, language == "/SWEDISH" ? "Fel" : "Error");
-            QCOMPARE(Answerer.box(1).owner, &Form);
-            QCOMPARE(Answerer.box(1).text, warning.arg(Name));
+            QCOMPARE(Boxes.box(1).icon, QMessageBox::Critical);
+            QCOMPARE(Boxes.box(1).caption, language == "/SWEDISH" ? "Fel" : "Error");
+            QCOMPARE(Boxes.box(1).owner, &Form);
+            QCOMPARE(Boxes.box(1).text, warning.arg(Name));
         }
         QCOMPARE(ResultSide(Form),
                  (QStringList{Name, Sha1Text(Bytes), "", "", "#000000", "#000000"}));
@@ -442,12 +443,12 @@ private slots:
         const QStringList Before = ResultSide(Form);
 
         Watcher Watch;
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
-        QCOMPARE(Answerer.box().caption, caption);
-        QCOMPARE(Answerer.box().text, text);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.box().caption, caption);
+        QCOMPARE(Boxes.box().text, text);
         QCOMPARE(ResultSide(Form), Before);
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
         QCOMPARE(Form.windowTitle(), ApplicationTitle());
@@ -518,16 +519,16 @@ private slots:
             if (fault == Fault::Truncated && Percent == 12)
                 QFile::resize(Name, 4096);
         };
-        ModalAnswerer Answerer({QMessageBox::Ok});
+        BoxRecorder Boxes({QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
 
         // Reading ahead may see a truncation only at the end; it must be seen all the same.
         QCOMPARE(fault == Fault::Truncated ? Watch.percents.mid(0, 2) : Watch.percents, percents);
-        QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         const QString Message = language == "/SWEDISH" ? u"Filen \"%1\" kunde inte läsas: %2."_qs
                                                        : "The file \"%1\" could not be read: %2.";
-        QCOMPARE(Answerer.box().text, Message.arg(Name, reason));
+        QCOMPARE(Boxes.box().text, Message.arg(Name, reason));
         QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
         QCOMPARE(Form.windowTitle(), ApplicationTitle());
@@ -793,7 +794,7 @@ private slots:
         nameAfter = m_folder->filePath(nameAfter);
         TfrmMain &Form = makeForm();
         Form.txtFileName->setText(A);
-        ModalAnswerer Done({QMessageBox::Ok});
+        BoxRecorder Done({QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
         Form.txtSHA1ValueCompare->setText(Sha1Text("abc"));
         QCOMPARE(Form.lblStatus->text(), "OK!");
@@ -803,9 +804,9 @@ private slots:
         QCOMPARE(ResultSide(Form), (QStringList{nameAfter, "", "", "", "#000000", "#000000"}));
         const QStringList Before =
             QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden);
-        ModalAnswerer Answerer;
+        BoxRecorder Boxes;
         QTest::keyClick(Form.txtSHA1Value, Qt::Key_F5);
-        QCOMPARE(Answerer.count(), 0);
+        QCOMPARE(Boxes.count(), 0);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden), Before);
     }
 
