@@ -55,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <openssl/evp.h>
 #include <optional>
 #include <random>
@@ -711,19 +712,21 @@ std::function<double()> ColdRun(const std::string &Path, std::function<double()>
     };
 }
 
-// ReadRun reads the file from start to end in 4 MiB blocks, as dd bs=4M does: how fast the device
-// delivers it.
-std::function<double()> ReadRun(const std::string &Path)
+// ReadRun reads the file from start to end in blocks of BlockSize bytes: through the page cache in
+// 4 MiB blocks, as dd bs=4M does, or in 1 MiB blocks past it (O_DIRECT), as dd iflag=direct does.
+// The faster of the two is how fast the device delivers the file.
+std::function<double()> ReadRun(const std::string &Path, std::size_t BlockSize, bool PastCache)
 {
-    return [Path] {
-        std::vector<std::uint8_t> Block(std::size_t(4) << 20);
-        bool Ok = true;
+    return [Path, BlockSize, PastCache] {
+        const std::unique_ptr<std::uint8_t, decltype(&std::free)> Block(
+            static_cast<std::uint8_t *>(std::aligned_alloc(4096, BlockSize)), &std::free);
+        bool Ok = Block != nullptr;
         const double T = WallSeconds([&] {
-            const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-            Ok = Fd >= 0;
+            const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | (PastCache ? O_DIRECT : 0));
+            Ok = Ok && Fd >= 0;
             ssize_t N = 0;
-            while (Ok && (N = read(Fd, Block.data(), Block.size())) > 0)
-                g_Sink = Block[0];
+            while (Ok && (N = read(Fd, Block.get(), BlockSize)) > 0)
+                g_Sink = Block.get()[0];
             Ok = Ok && N == 0;
             if (Fd >= 0)
                 close(Fd);
@@ -747,26 +750,36 @@ void ColdSection(const Options &O)
     }
     const std::vector<std::uint8_t> Buffer = MakeBuffer();
     const double Bytes = double(File.size());
-    const Standings S =
-        Contest({{"SHA1File", Bytes, ColdRun(File.path(), FileDigestRun(File.path()))},
-                 {"read, 4 MiB blocks", Bytes, ColdRun(File.path(), ReadRun(File.path()))},
-                 {"SHA1Update in memory", Bytes, EngineRun(Buffer, File.size())},
-                 {"openssl dgst -sha1", Bytes,
-                  ColdRun(File.path(),
-                          CommandRun({"openssl", "dgst", "-sha1", File.path()}, TimeKind::Wall))}},
-                O.Runs);
+    const std::string &P = File.path();
+    // As in the cached section, the targets are the digest's own, without the check, which
+    // follows it.
+    const Standings S = Contest(
+        {{"SHA1File, no check", Bytes, ColdRun(P, FileDigestRun(P, false))},
+         {"SHA1File, collision check", Bytes, ColdRun(P, FileDigestRun(P))},
+         {"read, 4 MiB blocks", Bytes, ColdRun(P, ReadRun(P, std::size_t(4) << 20, false))},
+         {"read past the cache, 1 MiB", Bytes, ColdRun(P, ReadRun(P, std::size_t(1) << 20, true))},
+         {"SHA1Update in memory", Bytes, EngineRun(Buffer, File.size())},
+         {"openssl dgst -sha1", Bytes,
+          ColdRun(P, CommandRun({"openssl", "dgst", "-sha1", P}, TimeKind::Wall))}},
+        O.Runs);
     if (!S.Ok) {
-        std::printf("   a contestant failed (is openssl installed?); skipped\n");
+        std::printf("   a contestant failed (is openssl installed? O_DIRECT allowed in %s?); "
+                    "skipped\n",
+                    O.Dir.c_str());
         return;
     }
     PrintStandings(S);
-    // The limit is the slower of the disk and the engine, round by round.
+    // The limit is the slower of the disk (the faster of its two reads) and the engine, round by
+    // round.
     std::vector<double> Ratios;
     for (std::size_t R = 0; R < S.Times[0].size(); ++R)
-        Ratios.push_back(std::max(S.Times[1][R], S.Times[2][R]) / S.Times[0][R]);
+        Ratios.push_back(std::max(std::min(S.Times[2][R], S.Times[3][R]), S.Times[4][R]) /
+                         S.Times[0][R]);
     const double Ratio = Median(Ratios);
     std::printf("   %-28s %10s %10s %13.2fx   target >= 0.95x: %s\n", "slower of disk and engine",
                 "", "", Ratio, Verdict(Ratio, 0.95));
+    const double Kept = S.faster(1, 0);
+    std::printf("   %-28s %10.2fx of the speed without\n", "the collision check keeps", Kept);
 }
 
 // ---- 6. Calculate in the window -----------------------------------------------------------

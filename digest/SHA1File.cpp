@@ -36,7 +36,7 @@ constexpr std::size_t kPieceSize = 4096;
 // that a read costs little next to digesting it, and there are enough of them that the reader stays
 // ahead. The slot size is a whole number of pieces, so pieces never straddle slots.
 constexpr std::size_t kSlots = 8;
-constexpr std::size_t kSlotSize = std::size_t(256) << 10;
+constexpr std::size_t kSlotSize = std::size_t(1024) << 10;
 constexpr std::size_t kRingSize = kSlots * kSlotSize;
 static_assert(kSlotSize % kPieceSize == 0);
 
@@ -50,11 +50,15 @@ constexpr std::size_t kRefillSlots = kSlots / 2;
 // ring, which matters most under a hypervisor, where a miss there costs twice the walk.
 constexpr std::size_t kRingAlignment = std::size_t(2) << 20;
 
-// A cold file comes from the disk in the kernel's readahead, which is only as deep as the ring
-// lets the reader get ahead of the digest, and each request of a virtual or USB disk takes long.
-// So the reader also asks for the part of the file kAdviseAhead beyond where it reads, in steps
-// of kAdviseStep, and the disk always has several MiB of requests in hand. It costs page cache,
-// not the process's memory, and a file that is cached already only costs a lookup.
+// The parts of a file that the system has not cached are read past its cache, straight into the
+// ring (LockedReadFile::ReadUncachedAt): that spares the system filling its cache and the copy out
+// of it, which on a fast disk cost more than the disk itself. Where the system cannot read so, or
+// cannot tell what it has cached, a cold file comes from the disk in the kernel's readahead, which
+// is only as deep as the ring lets the reader get ahead of the digest, and each request of a
+// virtual or USB disk takes long. So the reader then also asks for the part of the file
+// kAdviseAhead beyond where it reads, in steps of kAdviseStep, and the disk always has several MiB
+// of requests in hand. It costs page cache, not the process's memory, and a file that is cached
+// already only costs a lookup.
 constexpr std::uint64_t kAdviseAhead = std::uint64_t(32) << 20;
 constexpr std::uint64_t kAdviseStep = std::uint64_t(8) << 20;
 
@@ -98,6 +102,16 @@ private:
 // microseconds of digest), and whenever it has waited for the reader.
 constexpr unsigned kPiecesPerClockLook = 16;
 
+// What the disk put into the ring lies in memory only, not in any processor's cache, and the
+// digest reads it a good deal slower from there. BringIntoCache reads one byte of every cache line
+// on the reader's thread, which has time to spare, so that the digest finds the lines in a cache.
+// The collision filter reads every byte anyway and does the same.
+void BringIntoCache(const std::uint8_t *Data, std::size_t Length)
+{
+    for (std::size_t I = 0; I < Length; I += 64)
+        static_cast<void>(*static_cast<const volatile std::uint8_t *>(Data + I));
+}
+
 // Report posts a report and pauses after it; PauseBetweenReports only pauses. Each tells whether
 // the digest is to go on, and restarts the clock of the pauses.
 bool Report(HashProgressReceiver &Window, int Percent, Clock::time_point &LastPause)
@@ -124,6 +138,40 @@ struct PieceCandidates {
     std::size_t FirstBlock = 0;
 };
 
+// Piece is one piece of the file as the loop digests it.
+struct Piece {
+    const std::uint8_t *Data = nullptr;
+    // The file's next bytes follow the piece in memory up to here, and may be asked for ahead.
+    const std::uint8_t *FetchEnd = nullptr;
+    PieceCandidates Candidates;
+};
+
+// The reader's copy leaves the bytes in the other core's cache, and the processor's own prefetcher
+// stops at every 4 KiB page, so the digest asks for the bytes kFetchAhead beyond where it works. It
+// asks a little at a time, kFetchStep bytes for every kFetchStep digested: a whole piece asked for
+// at once fills the processor's queue of outstanding misses, and the digest stalls until it drains.
+constexpr std::uint32_t kFetchStep = 1024;
+constexpr std::size_t kFetchAhead = 4096;
+
+// UpdateFetchingAhead is SHA1Update on Length bytes at Data, asking for the bytes ahead of them up
+// to FetchEnd meanwhile.
+void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data, std::uint32_t Length,
+                         const std::uint8_t *FetchEnd)
+{
+    for (std::uint32_t Done = 0; Done < Length;) {
+        const std::uint32_t Step = std::min(kFetchStep, Length - Done);
+        const std::uint8_t *const At = Data + Done;
+        if (std::size_t(FetchEnd - At) > kFetchAhead) {
+            const std::uint8_t *const Ahead = At + kFetchAhead;
+            const std::size_t Fetch = std::min(std::size_t(Step), std::size_t(FetchEnd - Ahead));
+            for (std::size_t Line = 0; Line < Fetch; Line += 64)
+                __builtin_prefetch(Ahead + Line);
+        }
+        SHA1Update(Context, At, Step);
+        Done += Step;
+    }
+}
+
 // AttackWatch digests pieces as SHA1Update does and checks the blocks that passed the filter in
 // full. It stops the compression before and after each such block, which gives the chaining
 // values that the check needs, and queues the check; the queue is worked off in batches, whose
@@ -133,22 +181,22 @@ class AttackWatch {
 public:
     ~AttackWatch() { kvsha1::internal::WipeBytes(m_Jobs, sizeof m_Jobs); }
 
-    void update(TSHA1Context &Context, const std::uint8_t *Piece, std::uint32_t Length,
-                const PieceCandidates &Candidates)
+    void update(TSHA1Context &Context, const Piece &P, std::uint32_t Length)
     {
+        const std::uint8_t *const Data = P.Data;
         std::uint32_t Done = 0;
-        for (const CollisionCandidate &C : Candidates.List) {
-            const std::uint32_t At = std::uint32_t(C.Block - Candidates.FirstBlock) * 64;
-            SHA1Update(Context, Piece + Done, At - Done);
+        for (const CollisionCandidate &C : P.Candidates.List) {
+            const std::uint32_t At = std::uint32_t(C.Block - P.Candidates.FirstBlock) * 64;
+            UpdateFetchingAhead(Context, Data + Done, At - Done, P.FetchEnd);
             const std::uint32_t In[5] = {Context.H0, Context.H1, Context.H2, Context.H3,
                                          Context.H4};
-            SHA1Update(Context, Piece + At, 64);
+            SHA1Update(Context, Data + At, 64);
             const std::uint32_t Out[5] = {Context.H0, Context.H1, Context.H2, Context.H3,
                                           Context.H4};
-            queue(In, Out, Piece + At, C.Vectors);
+            queue(In, Out, Data + At, C.Vectors);
             Done = At + 64;
         }
-        SHA1Update(Context, Piece + Done, Length - Done);
+        UpdateFetchingAhead(Context, Data + Done, Length - Done, P.FetchEnd);
     }
 
     // finish also checks the last one or two blocks, which the padding completes, and says
@@ -227,8 +275,12 @@ public:
     // the caller reads for itself. With Filter, the reader also runs the collision filter over
     // each slot it has read, while its bytes are still in the cache, and next hands out the
     // candidates with the pieces.
-    ReadAhead(const LockedReadFile &File, bool Filter) : m_File(File), m_Filter(Filter)
+    ReadAhead(LockedReadFile &File, bool Filter) : m_File(File), m_Filter(Filter)
     {
+        static_assert(kSlotSize % LockedReadFile::kUncachedAlignment == 0 &&
+                      kRingAlignment % LockedReadFile::kUncachedAlignment == 0);
+        m_Uncached =
+            File.InCache(0, 1) != LockedReadFile::Residence::Unknown && File.OpenUncached();
         if (!m_Ring.data())
             return;
         for (std::size_t I = 0; I < kSlots; ++I)
@@ -253,13 +305,12 @@ public:
     static constexpr ssize_t kNotYet = -2;
 
     // next gives the next piece: its length, 0 at the end of the file, -1 with errno set when the
-    // read there failed (and again on every later call). Piece points into the ring and stays
+    // read there failed (and again on every later call). Out points into the ring and stays
     // valid until the following call of next, or the destruction; stop leaves it alone. With
     // Until, next waits for the reader no longer than that and gives kNotYet when it has to
-    // wait longer; a later call carries on where it left off. Candidates gets the piece's
-    // blocks that passed the filter (none without Filter), valid as long as Piece.
-    ssize_t next(const std::uint8_t *&Piece, const Clock::time_point *Until,
-                 PieceCandidates &Candidates)
+    // wait longer; a later call carries on where it left off. Out's candidates are the piece's
+    // blocks that passed the filter (none without Filter).
+    ssize_t next(Piece &Out, const Clock::time_point *Until)
     {
         const auto Filled = [this] {
             return m_Filled > m_Current;
@@ -278,19 +329,14 @@ public:
             const Slot &S = m_Slots[m_Current % kSlots];
             if (m_Offset < S.Length) {
                 const std::size_t Length = std::min(kPieceSize, S.Length - m_Offset);
-                Piece = S.Data + m_Offset;
-                // The next piece is asked for from memory while this one is digested: the
-                // processor's own prefetcher stops at every 4 KiB page, and the reader's copy has
-                // left the bytes in another core's cache or in memory.
-                for (std::size_t Ahead = m_Offset + Length;
-                     Ahead < std::min(S.Length, m_Offset + Length + kPieceSize); Ahead += 64)
-                    __builtin_prefetch(S.Data + Ahead);
+                Out.Data = S.Data + m_Offset;
+                Out.FetchEnd = S.Data + S.Length;
                 const std::size_t First = m_NextCandidate, End = (m_Offset + Length) / 64;
                 while (m_NextCandidate < S.Candidates.size() &&
                        S.Candidates[m_NextCandidate].Block < End)
                     ++m_NextCandidate;
-                Candidates = {{S.Candidates.data() + First, m_NextCandidate - First},
-                              m_Offset / 64};
+                Out.Candidates = {{S.Candidates.data() + First, m_NextCandidate - First},
+                                  m_Offset / 64};
                 m_Offset += Length;
                 return ssize_t(Length);
             }
@@ -334,8 +380,9 @@ private:
     struct Slot {
         std::uint8_t *Data = nullptr; // kSlotSize bytes of m_Ring
         std::size_t Length = 0;
-        bool End = false; // the end of the file follows the bytes
-        int Error = 0;    // errno of the read that failed after the bytes, 0 when none did
+        bool End = false;       // the end of the file follows the bytes
+        int Error = 0;          // errno of the read that failed after the bytes, 0 when none did
+        bool PastCache = false; // some of the bytes came straight from the disk
         std::vector<CollisionCandidate> Candidates; // numbered from the slot's first block
     };
 
@@ -353,7 +400,8 @@ private:
                     return;
             }
             const std::uint64_t Offset = Index * kSlotSize;
-            for (; Advised < Offset + kSlotSize + kAdviseAhead && Advised < m_File.Size();
+            for (; !m_Uncached && Advised < Offset + kSlotSize + kAdviseAhead &&
+                   Advised < m_File.Size();
                  Advised += kAdviseStep)
                 m_File.AdviseWillNeed(Advised, kAdviseStep);
             Slot &S = m_Slots[Index % kSlots];
@@ -361,6 +409,8 @@ private:
             if (m_Filter) {
                 S.Candidates.clear();
                 kvsha1::internal::FindCollisionCandidates(S.Data, S.Length / 64, S.Candidates);
+            } else if (S.PastCache) {
+                BringIntoCache(S.Data, S.Length);
             }
             const bool Last = S.End || S.Error != 0;
             {
@@ -375,14 +425,15 @@ private:
 
     // fill reads the slot full from Offset, or up to the end of the file or a failure. A regular
     // file delivers a short read only at its end, which the next read then confirms.
-    void fill(Slot &S, std::uint64_t Offset) const
+    void fill(Slot &S, std::uint64_t Offset)
     {
         S.Length = 0;
         S.End = false;
         S.Error = 0;
+        S.PastCache = false;
         while (S.Length < kSlotSize && !stopping()) {
             const ssize_t Delivered =
-                m_File.ReadAt(S.Data + S.Length, kSlotSize - S.Length, Offset + S.Length);
+                readAt(S.Data + S.Length, kSlotSize - S.Length, Offset + S.Length, S.PastCache);
             if (Delivered < 0) {
                 S.Error = errno;
                 return;
@@ -397,11 +448,28 @@ private:
         }
     }
 
+    // readAt reads what the system has cached out of its cache, and the rest past it, which it
+    // notes in PastCache.
+    ssize_t readAt(std::uint8_t *Buffer, std::size_t Count, std::uint64_t Offset, bool &PastCache)
+    {
+        if (m_Uncached && Offset % LockedReadFile::kUncachedAlignment == 0 &&
+            m_File.InCache(Offset, Count) == LockedReadFile::Residence::NotCached) {
+            const ssize_t Delivered = m_File.ReadUncachedAt(Buffer, Count, Offset);
+            PastCache = true;
+            // A file system may take the open and still refuse the read.
+            if (Delivered >= 0 || errno != EINVAL)
+                return Delivered;
+            m_Uncached = false;
+        }
+        return m_File.ReadAt(Buffer, Count, Offset);
+    }
+
     bool stopping() const { return m_Stop.load(std::memory_order_relaxed); }
 
     const LockedReadFile &m_File;
     RingMemory m_Ring;
     const bool m_Filter;
+    bool m_Uncached = false; // the reader's own once it runs: uncached reads are to be tried
     Slot m_Slots[kSlots];
 
     std::mutex m_Mutex;
@@ -472,12 +540,11 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
                 return kCancelled;
         }
 
-        const std::uint8_t *Piece = Buffer.get();
-        PieceCandidates Candidates;
+        Piece P;
         ssize_t Delivered;
         if (Ahead.running()) {
             const Clock::time_point Until = LastPause + kPauseInterval;
-            Delivered = Ahead.next(Piece, Window ? &Until : nullptr, Candidates);
+            Delivered = Ahead.next(P, Window ? &Until : nullptr);
             // The disk is slower than the window may wait: the loop pauses and asks again.
             if (Delivered == ReadAhead::kNotYet) {
                 LookAtClock = true;
@@ -485,11 +552,12 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
             }
         } else {
             Delivered = File.ReadAt(Buffer.get(), kPieceSize, Position);
+            P.Data = P.FetchEnd = Buffer.get();
             if (Watch && Delivered > 0) {
                 OwnCandidates.clear();
-                kvsha1::internal::FindCollisionCandidates(Piece, std::size_t(Delivered) / 64,
+                kvsha1::internal::FindCollisionCandidates(P.Data, std::size_t(Delivered) / 64,
                                                           OwnCandidates);
-                Candidates.List = OwnCandidates;
+                P.Candidates.List = OwnCandidates;
             }
         }
         if (Delivered < 0)
@@ -515,9 +583,9 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
         if (Delivered == 0)
             break;
         if (Watch)
-            Watch->update(Context, Piece, std::uint32_t(Delivered), Candidates);
+            Watch->update(Context, P, std::uint32_t(Delivered));
         else
-            SHA1Update(Context, Piece, std::uint32_t(Delivered));
+            UpdateFetchingAhead(Context, P.Data, std::uint32_t(Delivered), P.FetchEnd);
     }
     Ahead.stop();
 

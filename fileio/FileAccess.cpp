@@ -2,11 +2,20 @@
 
 #include "fileio/Descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// cachestat(2) came with Linux 6.5, after the C library's headers that Debian 12 builds with. New
+// system calls have one number on every architecture.
+#ifndef __NR_cachestat
+#define __NR_cachestat 451
+#endif
 
 namespace {
 
@@ -37,6 +46,7 @@ LockedReadFile::~LockedReadFile()
 
 void LockedReadFile::Close()
 {
+    m_Uncached.Close();
     m_File.Close();
 }
 
@@ -113,6 +123,53 @@ ssize_t LockedReadFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t Of
 {
     for (;;) {
         const ssize_t Delivered = ::pread(m_File.Get(), Buffer, Count, off_t(Offset));
+        if (Delivered >= 0 || errno != EINTR)
+            return Delivered;
+    }
+}
+
+LockedReadFile::Residence LockedReadFile::InCache(std::uint64_t Offset, std::uint64_t Length) const
+{
+    if (Length == 0)
+        return Residence::Cached;
+    struct {
+        std::uint64_t Offset, Length;
+    } Range{Offset, Length};
+    struct {
+        std::uint64_t Cached, Dirty, Writeback, Evicted, RecentlyEvicted;
+    } Pages{};
+    if (::syscall(__NR_cachestat, m_File.Get(), &Range, &Pages, 0) != 0)
+        return Residence::Unknown;
+    // Whole pages only: the range's first and last page may lie partly outside it.
+    const std::uint64_t PageSize = std::uint64_t(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t First = Offset / PageSize;
+    const std::uint64_t End = std::min(Offset + Length, m_Size);
+    const std::uint64_t Wanted = End > Offset ? (End + PageSize - 1) / PageSize - First : 0;
+    return Pages.Cached >= Wanted ? Residence::Cached : Residence::NotCached;
+}
+
+bool LockedReadFile::OpenUncached()
+{
+    if (m_Uncached.Valid())
+        return true;
+    // The open file itself, not its name, which may lead elsewhere by now.
+    char Path[40];
+    std::snprintf(Path, sizeof Path, "/proc/self/fd/%d", m_File.Get());
+    Descriptor Uncached = Descriptor::Open(Path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_DIRECT);
+    struct stat Opened {
+    }, Again{};
+    if (!Uncached.Valid() || ::fstat(m_File.Get(), &Opened) != 0 ||
+        ::fstat(Uncached.Get(), &Again) != 0 || Again.st_dev != Opened.st_dev ||
+        Again.st_ino != Opened.st_ino)
+        return false;
+    m_Uncached = std::move(Uncached);
+    return true;
+}
+
+ssize_t LockedReadFile::ReadUncachedAt(void *Buffer, std::size_t Count, std::uint64_t Offset) const
+{
+    for (;;) {
+        const ssize_t Delivered = ::pread(m_Uncached.Get(), Buffer, Count, off_t(Offset));
         if (Delivered >= 0 || errno != EINTR)
             return Delivered;
     }

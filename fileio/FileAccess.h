@@ -82,11 +82,32 @@ public:
     // once.
     ssize_t ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset) const;
 
+    // Whether the system's page cache holds a range of the file.
+    enum class Residence {
+        Cached,    // every page of the range
+        NotCached, // one page at least is missing
+        Unknown,   // the system cannot say (a kernel older than 6.5)
+    };
+    // InCache asks without reading anything or starting a read.
+    Residence InCache(std::uint64_t Offset, std::uint64_t Length) const;
+
+    // A file that is not in the cache reads fastest straight from the disk into the caller's
+    // memory: the system then neither fills its cache nor copies the bytes out of it, and one
+    // large request keeps the disk as busy as its readahead would. OpenUncached opens the file a
+    // second time for such reads and tells whether the system allows them here (not every file
+    // system does); ReadUncachedAt then reads as ReadAt does. Its buffer, count and offset are
+    // multiples of kUncachedAlignment; a read that ends at the end of the file delivers less. The
+    // reads see every write, cached or not, just as ReadAt does.
+    static constexpr std::size_t kUncachedAlignment = 4096;
+    bool OpenUncached();
+    ssize_t ReadUncachedAt(void *Buffer, std::size_t Count, std::uint64_t Offset) const;
+
     // Close releases the lock and the file; the destructor does the same.
     void Close();
 
 private:
     Descriptor m_File;
+    Descriptor m_Uncached; // the same file opened with O_DIRECT, once asked for
     // What the file was when the lock was had.
     std::uint64_t m_Size = 0;
     timespec m_Modified{};

@@ -215,6 +215,75 @@ TEST_F(SHA1FileTest, CollisionAttacksAreFlagged)
     EXPECT_EQ(Digest, BufferDigest(Tail));
 }
 
+// DropFromCache writes the file out and asks the system to forget its pages; then CacheHolds
+// tells how much of it the system still has. A file system that keeps everything in memory
+// (tmpfs) forgets nothing.
+void DropFromCache(const std::string &P)
+{
+    const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Descriptor, 0);
+    EXPECT_EQ(::fdatasync(Descriptor), 0);
+    EXPECT_EQ(::posix_fadvise(Descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(Descriptor);
+}
+
+LockedReadFile::Residence CacheHolds(const std::string &P, std::uint64_t Offset,
+                                     std::uint64_t Length)
+{
+    LockedReadFile File;
+    EXPECT_TRUE(File.Open(P).Succeeded());
+    return File.InCache(Offset, Length);
+}
+
+// A file that the system has not cached, wholly or in part, gives the digest and the reports that
+// it gives cached. Sizes around the read-ahead's slots and the alignment of reads past the cache.
+TEST_F(SHA1FileTest, FileNotInTheCache)
+{
+    using R = LockedReadFile::Residence;
+    const struct {
+        std::size_t Size;
+        std::size_t CachedFrom, CachedTo; // a part read back into the cache before the digest
+    } Cases[] = {
+        {100, 0, 0},
+        {(3 << 20) + 123, 0, 0},
+        {2 << 20, 0, 0},
+        {(3 << 20) + 123, 0, 4096},
+        {(3 << 20) + 123, 300 << 10, 700 << 10},
+        {(3 << 20) + 123, (3 << 20) - 1000, (3 << 20) + 123},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Size << " " << Case.CachedFrom);
+        const auto Bytes = RandomBytes(Case.Size);
+        const std::string P = Write("data.bin", Bytes);
+        Recorder Cached;
+        TSHA1Digest Expected = kUntouched;
+        ASSERT_TRUE(SHA1File(&Cached, P, Expected).Succeeded());
+
+        DropFromCache(P);
+        if (CacheHolds(P, 0, Case.Size) != R::NotCached)
+            GTEST_SKIP() << "the system keeps this folder's files cached, or cannot tell";
+        if (Case.CachedTo > Case.CachedFrom) {
+            std::vector<std::uint8_t> Part(Case.CachedTo - Case.CachedFrom);
+            const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::pread(Descriptor, Part.data(), Part.size(), off_t(Case.CachedFrom)),
+                      ssize_t(Part.size()));
+            ::close(Descriptor);
+        }
+
+        for (bool Check : {false, true}) {
+            Recorder Window;
+            TSHA1Digest Digest = kUntouched;
+            bool Found = true;
+            EXPECT_TRUE(SHA1File(&Window, P, Digest, Check ? &Found : nullptr).Succeeded());
+            EXPECT_EQ(Digest, Expected);
+            EXPECT_EQ(Window.Events, Cached.Events);
+            EXPECT_FALSE(Check && Found);
+        }
+        // The digest read past the cache instead of filling it, so that is what was tested.
+        EXPECT_EQ(CacheHolds(P, 0, Case.Size), R::NotCached);
+    }
+}
+
 TEST_F(SHA1FileTest, NoRegularFileReportsNothingAndLeavesTheDigest)
 {
     ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);

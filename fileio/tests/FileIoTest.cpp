@@ -1,15 +1,20 @@
 // The owning descriptor, the lock a writer takes and the replacement of a whole file: what a
-// failure leaves behind, and the permissions and lock of the file that comes out.
+// failure leaves behind, and the permissions and lock of the file that comes out. The reader's
+// look into the system's cache and its reads past it.
 
 #include "fileio/Descriptor.h"
+#include "fileio/FileAccess.h"
 #include "fileio/ReplaceFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -165,6 +170,66 @@ TEST(LockForReplacingTest, RefusesAFileInUseAndHoldsTheLock)
 
     Held.Close();
     EXPECT_EQ(::flock(Other.Get(), LOCK_SH | LOCK_NB), 0);
+}
+
+// DropFromCache writes the file out and asks the system to forget its pages.
+void DropFromCache(const std::string &Name)
+{
+    const Descriptor File = Descriptor::Open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(File.Valid());
+    ASSERT_EQ(::fdatasync(File.Get()), 0);
+    ASSERT_EQ(::posix_fadvise(File.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+}
+
+TEST(LockedReadFileTest, UncachedReadsSeeWhatCachedReadsSee)
+{
+    Folder Dir;
+    const std::string Name = Dir / "file";
+    std::string Bytes(10000, '\0');
+    for (std::size_t I = 0; I < Bytes.size(); ++I)
+        Bytes[I] = char(I * 7 + I / 251);
+    Put(Name, Bytes);
+    DropFromCache(Name);
+
+    LockedReadFile File;
+    ASSERT_TRUE(File.Open(Name).Succeeded());
+    const auto Residence = File.InCache(0, Bytes.size());
+    if (Residence != LockedReadFile::Residence::NotCached || !File.OpenUncached())
+        GTEST_SKIP() << "this system or file system keeps the file cached, cannot tell, or "
+                        "cannot read past its cache";
+
+    constexpr std::size_t kAlign = LockedReadFile::kUncachedAlignment;
+    const std::unique_ptr<char, decltype(&std::free)> Buffer(
+        static_cast<char *>(std::aligned_alloc(kAlign, 3 * kAlign)), &std::free);
+    // The whole file, then a read that runs into its end.
+    ASSERT_EQ(File.ReadUncachedAt(Buffer.get(), 3 * kAlign, 0), ssize_t(Bytes.size()));
+    EXPECT_EQ(std::string(Buffer.get(), Bytes.size()), Bytes);
+    ASSERT_EQ(File.ReadUncachedAt(Buffer.get(), kAlign, 2 * kAlign), ssize_t(10000 - 2 * kAlign));
+    EXPECT_EQ(std::string(Buffer.get(), 10000 - 2 * kAlign), Bytes.substr(2 * kAlign));
+    EXPECT_EQ(File.ReadUncachedAt(Buffer.get(), kAlign, 3 * kAlign), 0);
+    // Reading past the cache does not fill it.
+    EXPECT_EQ(File.InCache(0, Bytes.size()), LockedReadFile::Residence::NotCached);
+
+    // A write that sits in the cache, not yet on the disk, is what the next read gives.
+    {
+        const Descriptor Writer = Descriptor::Open(Name.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::pwrite(Writer.Get(), "changed", 7, 5000), 7);
+    }
+    ASSERT_EQ(File.ReadUncachedAt(Buffer.get(), 2 * kAlign, 0), ssize_t(2 * kAlign));
+    EXPECT_EQ(std::string(Buffer.get() + 5000, 7), "changed");
+
+    // What a cached read brought in (and the write) counts as cached, to the page. The read is
+    // made without the system's readahead, which would bring in the rest of so small a file.
+    {
+        const Descriptor Reader = Descriptor::Open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::posix_fadvise(Reader.Get(), 0, 0, POSIX_FADV_RANDOM), 0);
+        std::string Read(kAlign, '\0');
+        ASSERT_EQ(::pread(Reader.Get(), Read.data(), kAlign, 0), ssize_t(kAlign));
+    }
+    EXPECT_EQ(File.InCache(100, 200), LockedReadFile::Residence::Cached);
+    EXPECT_EQ(File.InCache(0, 2 * kAlign), LockedReadFile::Residence::Cached);
+    EXPECT_EQ(File.InCache(0, Bytes.size()), LockedReadFile::Residence::NotCached);
+    EXPECT_EQ(File.InCache(2 * kAlign, 10), LockedReadFile::Residence::NotCached);
 }
 
 } // namespace
