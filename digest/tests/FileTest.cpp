@@ -270,6 +270,8 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
             ::close(Descriptor);
         }
 
+        // Without the collision check the digest reads past the cache instead of filling it
+        // (so that is what was tested); with it, through the cache.
         for (bool Check : {false, true}) {
             Recorder Window;
             TSHA1Digest Digest = kUntouched;
@@ -278,9 +280,10 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
             EXPECT_EQ(Digest, Expected);
             EXPECT_EQ(Window.Events, Cached.Events);
             EXPECT_FALSE(Check && Found);
+            if (!Check) {
+                EXPECT_EQ(CacheHolds(P, 0, Case.Size), R::NotCached);
+            }
         }
-        // The digest read past the cache instead of filling it, so that is what was tested.
-        EXPECT_EQ(CacheHolds(P, 0, Case.Size), R::NotCached);
     }
 }
 
