@@ -31,13 +31,14 @@ using kvsha1::internal::CollisionCandidate;
 constexpr std::size_t kPieceSize = 4096;
 
 // The read-ahead ring. The reader's copy out of the page cache, or the disk's transfer, lands in
-// the ring, and the digest reads it from there on the other core. Each slot is large enough that a
-// read costs little next to digesting it, and one read past the cache (1 MiB) keeps the disk busy
-// for long enough to cover what the request itself costs; there are enough slots that the reader
-// stays ahead, and the ring (8 MiB) stays well within what the process may take. The slot size is
-// a whole number of pieces, so pieces never straddle slots.
+// the ring, and the digest reads it from there on the other core, so the whole ring is kept small
+// enough (2 MiB) to stay in the processors' caches instead of going out to memory and back; with
+// 1 MiB slots the window, which runs the collision filter on the reader's thread, lost a few
+// percent. Each slot is still large enough that a read costs little next to digesting it, and
+// there are enough of them that the reader stays ahead. The slot size is a whole number of pieces,
+// so pieces never straddle slots.
 constexpr std::size_t kSlots = 8;
-constexpr std::size_t kSlotSize = std::size_t(1024) << 10;
+constexpr std::size_t kSlotSize = std::size_t(256) << 10;
 constexpr std::size_t kRingSize = kSlots * kSlotSize;
 static_assert(kSlotSize % kPieceSize == 0);
 
@@ -46,8 +47,8 @@ static_assert(kSlotSize % kPieceSize == 0);
 // take a few percent of the digest.
 constexpr std::size_t kRefillSlots = kSlots / 2;
 
-// The ring is aligned to, and a whole number of, huge pages (on x86-64), so that the system may
-// back it with them where it allows that: then four entries of the address cache cover the whole
+// The ring is aligned to, and as large as, one huge page (on x86-64), so that the system may back
+// it with one where it allows that: then a single entry of the address cache covers the whole
 // ring, which matters most under a hypervisor, where a miss there costs twice the walk.
 constexpr std::size_t kRingAlignment = std::size_t(2) << 20;
 
