@@ -32,11 +32,10 @@ constexpr std::size_t kPieceSize = 4096;
 
 // The read-ahead ring. The reader's copy out of the page cache, or the disk's transfer, lands in
 // the ring, and the digest reads it from there on the other core, so the whole ring is kept small
-// enough (2 MiB) to stay in the processors' caches instead of going out to memory and back; with
-// 1 MiB slots the window, which runs the collision filter on the reader's thread, lost a few
-// percent. Each slot is still large enough that a read costs little next to digesting it, and
-// there are enough of them that the reader stays ahead. The slot size is a whole number of pieces,
-// so pieces never straddle slots.
+// enough (2 MiB) to stay in the processors' caches instead of going out to memory and back
+// (1 MiB slots, tried for the reads past the cache, gained nothing measurable). Each slot is still
+// large enough that a read costs little next to digesting it, and there are enough of them that the
+// reader stays ahead. The slot size is a whole number of pieces, so pieces never straddle slots.
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kSlotSize = std::size_t(256) << 10;
 constexpr std::size_t kRingSize = kSlots * kSlotSize;
