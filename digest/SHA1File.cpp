@@ -54,14 +54,19 @@ constexpr std::size_t kRingAlignment = std::size_t(2) << 20;
 // The parts of a file that the system has not cached are read past its cache, straight into the
 // ring (LockedReadFile::ReadUncachedAt): that spares the system filling its cache and the copy out
 // of it, which on a fast disk cost more than the disk itself. Where the system cannot read so, or
-// cannot tell what it has cached, a cold file comes from the disk in the kernel's readahead, which
-// is only as deep as the ring lets the reader get ahead of the digest, and each request of a
-// virtual or USB disk takes long. So the reader then also asks for the part of the file
-// kAdviseAhead beyond where it reads, in steps of kAdviseStep, and the disk always has several MiB
-// of requests in hand. It costs page cache, not the process's memory, and a file that is cached
-// already only costs a lookup.
+// cannot tell what it has cached, or the filter runs and the start of the file is cached (the
+// reader would then wait for the disk instead of filtering), a cold part comes from the disk in the
+// kernel's readahead, which is only as deep as the ring lets the reader get ahead of the digest,
+// and each request of a virtual or USB disk takes long. So the reader then also asks for the part
+// of the file kAdviseAhead beyond where it reads, in steps of kAdviseStep, and the disk always has
+// several MiB of requests in hand. It costs page cache, not the process's memory, and a file that
+// is cached already only costs a lookup.
 constexpr std::uint64_t kAdviseAhead = std::uint64_t(32) << 20;
 constexpr std::uint64_t kAdviseStep = std::uint64_t(8) << 20;
+
+// Whether a file is cold is judged by its first kColdProbe bytes: the system answers that without
+// walking the cache of the whole of a large file.
+constexpr std::uint64_t kColdProbe = std::uint64_t(64) << 20;
 
 // RingMemory maps the ring as anonymous memory aligned to kRingAlignment and gives it back when
 // the object goes. data() is nullptr when the system had no memory to give.
@@ -259,29 +264,41 @@ private:
 // the very ones that reads of kPieceSize bytes would deliver: full pieces, a short one at the end,
 // then an empty one; a failed read shows where it happened.
 //
-// The handoff: m_Filled counts the slots the reader has completed and m_Released those the caller
-// has given back; both only grow and are guarded by m_Mutex. The reader fills slot
-// m_Filled % kSlots only once m_Filled - m_Released < kSlots, that is once the caller has given it
-// back, and writes its bytes and outcome without holding the mutex; it then publishes the slot by
-// raising m_Filled under the mutex. The caller touches slot k only after it has seen m_Filled > k
-// under the mutex, and no more once it has raised m_Released past k. So every slot belongs to one
-// thread at a time, and the mutex orders each handover. After its last slot (the end of the file
-// or a failure) the reader returns by itself.
+// The handoff: m_Fetched counts the slots the reader has read, m_Filled those it has completed and
+// m_Released those the caller has given back; all only grow and are guarded by m_Mutex. The reader
+// fills slot m_Fetched % kSlots only once m_Fetched - m_Released < kSlots, that is once the caller
+// has given it back, and writes its bytes and outcome without holding the mutex; it then publishes
+// the slot by raising m_Fetched and m_Filled under the mutex. The caller touches slot k only after
+// it has seen m_Filled > k under the mutex, and no more once it has raised m_Released past k. So
+// every slot belongs to one thread at a time, and the mutex orders each handover. After its last
+// slot (the end of the file or a failure) the reader returns by itself.
 //
-// The reader is stopped and joined in stop(), which the destructor calls, so that no path out of
-// the caller, exceptions from the receiver included, leaves it running or reading the file.
+// A file that is not in the cache, digested with the collision filter, has two readers: the
+// fetcher reads past the cache and raises m_Fetched, and the filterer runs the filter over slot k
+// once m_Fetched > k and then raises m_Filled. The disk then works while the filter runs, instead
+// of one after the other.
+//
+// The readers are stopped and joined in stop(), which the destructor calls, so that no path out
+// of the caller, exceptions from the receiver included, leaves one running or reading the file.
 class ReadAhead {
 public:
-    // The thread starts at once. When it cannot (no memory, no thread), running() is false and
-    // the caller reads for itself. With Filter, the reader also runs the collision filter over
-    // each slot it has read, while its bytes are still in the cache, and next hands out the
-    // candidates with the pieces.
+    // The readers start at once. When they cannot (no memory, no thread), running() is false and
+    // the caller reads for itself. With Filter, the collision filter runs over each slot that has
+    // been read, while its bytes are still in the cache, and next hands out the candidates with
+    // the pieces.
     ReadAhead(LockedReadFile &File, bool Filter) : m_File(File), m_Filter(Filter)
     {
         static_assert(kSlotSize % LockedReadFile::kUncachedAlignment == 0 &&
                       kRingAlignment % LockedReadFile::kUncachedAlignment == 0);
-        m_Uncached =
-            File.InCache(0, 1) != LockedReadFile::Residence::Unknown && File.OpenUncached();
+        // Without the filter, whatever the system has not cached is read past the cache. With it,
+        // a file whose start the system lacks is read past the cache and gets a filterer; one whose
+        // start it holds is read through the cache by the one reader, which filters as it goes.
+        const bool Cold = File.InCache(0, std::min(File.Size(), kColdProbe)) ==
+                              LockedReadFile::Residence::NotCached &&
+                          File.OpenUncached();
+        m_Split = Filter && Cold;
+        m_Uncached = Cold || (!Filter && File.InCache(0, 1) != LockedReadFile::Residence::Unknown &&
+                              File.OpenUncached());
         if (!m_Ring.data())
             return;
         for (std::size_t I = 0; I < kSlots; ++I)
@@ -291,9 +308,16 @@ public:
             if (Filter)
                 for (Slot &S : m_Slots)
                     S.Candidates.reserve(kSlotSize / 64);
-            m_Reader = std::thread(&ReadAhead::readAll, this);
+            if (m_Split) {
+                m_Fetcher = std::thread(&ReadAhead::readAll, this);
+                m_Reader = std::thread(&ReadAhead::filterAll, this);
+            } else {
+                m_Reader = std::thread(&ReadAhead::readAll, this);
+            }
         } catch (const std::bad_alloc &) {
+            stop();
         } catch (const std::system_error &) {
+            stop();
         }
     }
     ~ReadAhead() { stop(); }
@@ -351,10 +375,12 @@ public:
             {
                 const std::lock_guard Lock(m_Mutex);
                 ++m_Released;
-                Refilled = m_Filled - m_Released == kSlots - kRefillSlots;
+                Refilled = m_Fetched - m_Released == kSlots - kRefillSlots;
             }
-            // The reader waits only in a full ring, and then the slots in use come down one at a
-            // time while it waits, so they pass this mark before it could want to go on.
+            // The reader (the fetcher) waits only in a full ring, and then the slots it has read
+            // and the caller not yet given back come down one at a time while it waits, so they
+            // pass this mark before it could want to go on. Counted by m_Fetched, not m_Filled:
+            // with a filterer the two differ.
             if (Refilled)
                 m_SlotReleased.notify_one();
             ++m_Current;
@@ -367,14 +393,18 @@ public:
     // system delivers less than asked, and the reader gives up between them.
     void stop()
     {
-        if (!m_Reader.joinable())
+        if (!m_Reader.joinable() && !m_Fetcher.joinable())
             return;
         {
             const std::lock_guard Lock(m_Mutex);
             m_Stop.store(true, std::memory_order_relaxed);
         }
         m_SlotReleased.notify_one();
-        m_Reader.join();
+        m_SlotFetched.notify_one();
+        if (m_Fetcher.joinable())
+            m_Fetcher.join();
+        if (m_Reader.joinable())
+            m_Reader.join();
     }
 
 private:
@@ -393,9 +423,9 @@ private:
         for (std::uint64_t Index = 0;; ++Index) {
             {
                 std::unique_lock Lock(m_Mutex);
-                if (m_Filled - m_Released == kSlots)
+                if (m_Fetched - m_Released == kSlots)
                     m_SlotReleased.wait(Lock, [this] {
-                        return stopping() || m_Filled - m_Released <= kSlots - kRefillSlots;
+                        return stopping() || m_Fetched - m_Released <= kSlots - kRefillSlots;
                     });
                 if (stopping())
                     return;
@@ -407,12 +437,36 @@ private:
                 m_File.AdviseWillNeed(Advised, kAdviseStep);
             Slot &S = m_Slots[Index % kSlots];
             fill(S, Offset);
-            if (m_Filter) {
-                S.Candidates.clear();
-                kvsha1::internal::FindCollisionCandidates(S.Data, S.Length / 64, S.Candidates);
-            } else if (S.PastCache) {
+            // With a filterer the filter is its part.
+            if (m_Filter && !m_Split)
+                filter(S);
+            else if (!m_Filter && S.PastCache)
                 BringIntoCache(S.Data, S.Length);
+            const bool Last = S.End || S.Error != 0;
+            {
+                const std::lock_guard Lock(m_Mutex);
+                ++m_Fetched;
+                if (!m_Split)
+                    ++m_Filled;
             }
+            (m_Split ? m_SlotFetched : m_SlotFilled).notify_one();
+            if (Last)
+                return;
+        }
+    }
+
+    // filterAll is the filterer's loop, when there is one.
+    void filterAll()
+    {
+        for (std::uint64_t Index = 0;; ++Index) {
+            {
+                std::unique_lock Lock(m_Mutex);
+                m_SlotFetched.wait(Lock, [&] { return stopping() || m_Fetched > Index; });
+                if (stopping())
+                    return;
+            }
+            Slot &S = m_Slots[Index % kSlots];
+            filter(S);
             const bool Last = S.End || S.Error != 0;
             {
                 const std::lock_guard Lock(m_Mutex);
@@ -422,6 +476,12 @@ private:
             if (Last)
                 return;
         }
+    }
+
+    static void filter(Slot &S)
+    {
+        S.Candidates.clear();
+        kvsha1::internal::FindCollisionCandidates(S.Data, S.Length / 64, S.Candidates);
     }
 
     // fill reads the slot full from Offset, or up to the end of the file or a failure. A regular
@@ -470,12 +530,15 @@ private:
     const LockedReadFile &m_File;
     RingMemory m_Ring;
     const bool m_Filter;
+    bool m_Split = false;    // a fetcher and a filterer
     bool m_Uncached = false; // the reader's own once it runs: uncached reads are to be tried
     Slot m_Slots[kSlots];
 
     std::mutex m_Mutex;
     std::condition_variable m_SlotFilled;   // the caller waits here for m_Filled to grow
     std::condition_variable m_SlotReleased; // the reader waits here for m_Released or m_Stop
+    std::condition_variable m_SlotFetched;  // the filterer waits here for m_Fetched or m_Stop
+    std::uint64_t m_Fetched = 0;            // guarded by m_Mutex
     std::uint64_t m_Filled = 0;             // guarded by m_Mutex
     std::uint64_t m_Released = 0;           // guarded by m_Mutex
     // Written under m_Mutex, so that the reader's wait cannot miss it, but read without it
@@ -489,7 +552,10 @@ private:
     std::size_t m_Offset = 0;
     std::size_t m_NextCandidate = 0; // the first of the slot's candidates not yet handed out
 
-    std::thread m_Reader; // last, so that the thread starts on a complete object
+    // Last, so that the threads start on a complete object. m_Reader is the thread that completes
+    // the slots: the only reader, or the filterer.
+    std::thread m_Fetcher;
+    std::thread m_Reader;
 };
 
 } // namespace

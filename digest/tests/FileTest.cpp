@@ -270,8 +270,9 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
             ::close(Descriptor);
         }
 
-        // Without the collision check the digest reads past the cache instead of filling it
-        // (so that is what was tested); with it, through the cache.
+        // The digest reads past the cache instead of filling it, so that is what was tested:
+        // without the check with one reader, with it with a second one for the filter, unless the
+        // start of the file is cached.
         for (bool Check : {false, true}) {
             Recorder Window;
             TSHA1Digest Digest = kUntouched;
@@ -280,11 +281,24 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
             EXPECT_EQ(Digest, Expected);
             EXPECT_EQ(Window.Events, Cached.Events);
             EXPECT_FALSE(Check && Found);
-            if (!Check) {
+            if (!Check || Case.CachedFrom > 0 || Case.CachedTo == 0) {
                 EXPECT_EQ(CacheHolds(P, 0, Case.Size), R::NotCached);
             }
         }
     }
+
+    // The filter's findings travel from the reader that filters to the digest as they do cached.
+    auto Attack = collision_fixtures::Fixture(collision_fixtures::kFixtures[0].File);
+    const auto Tail = RandomBytes(3 << 20);
+    Attack.insert(Attack.end(), Tail.begin(), Tail.end());
+    const std::string P = Write("attack.bin", Attack);
+    DropFromCache(P);
+    bool Found = false;
+    TSHA1Digest Digest = kUntouched;
+    EXPECT_TRUE(SHA1File(nullptr, P, Digest, &Found).Succeeded());
+    EXPECT_TRUE(Found);
+    EXPECT_EQ(Digest, BufferDigest(Attack));
+    EXPECT_EQ(CacheHolds(P, 0, Attack.size()), R::NotCached);
 }
 
 TEST_F(SHA1FileTest, NoRegularFileReportsNothingAndLeavesTheDigest)
@@ -694,6 +708,27 @@ TEST_F(SHA1FileTest, StopInAPauseCancels)
         EXPECT_EQ(Result.Error, 0);
         EXPECT_EQ(Window.Events, Paused(Case.Reports));
         EXPECT_EQ(Window.Asked, int(Case.Reports.size()) + Window.Between);
+        EXPECT_EQ(Digest, kUntouched);
+        EXPECT_TRUE(ExclusivelyLockable(P));
+    }
+}
+
+// The same on a file that is not in the cache, digested with the collision check: the reader that
+// reads past the cache and the one that filters are both gone when the digest returns.
+TEST_F(SHA1FileTest, StopOnAColdFileCancels)
+{
+    const std::string P = Write("cold.bin", RandomBytes((3 << 20) + 5));
+    for (int StopAfter : {1, 4}) {
+        SCOPED_TRACE(StopAfter);
+        DropFromCache(P);
+        if (CacheHolds(P, 0, 4096) != LockedReadFile::Residence::NotCached)
+            GTEST_SKIP() << "the system keeps this folder's files cached, or cannot tell";
+        Stopper Window;
+        Window.StopAfterReport = StopAfter;
+        TSHA1Digest Digest = kUntouched;
+        bool Found = false;
+        EXPECT_EQ(SHA1File(&Window, P, Digest, &Found).Status, FileStatus::Cancelled);
+        EXPECT_EQ(Window.Events.size(), std::size_t(2 * StopAfter));
         EXPECT_EQ(Digest, kUntouched);
         EXPECT_TRUE(ExclusivelyLockable(P));
     }
