@@ -167,7 +167,7 @@ void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data, std::u
     for (std::uint32_t Done = 0; Done < Length;) {
         const std::uint32_t Step = std::min(kFetchStep, Length - Done);
         const std::uint8_t *const At = Data + Done;
-        if (std::size_t(FetchEnd - At) > kFetchAhead) {
+        if (FetchEnd > At && std::size_t(FetchEnd - At) > kFetchAhead) {
             const std::uint8_t *const Ahead = At + kFetchAhead;
             const std::size_t Fetch = std::min(std::size_t(Step), std::size_t(FetchEnd - Ahead));
             for (std::size_t Line = 0; Line < Fetch; Line += 64)
@@ -431,6 +431,8 @@ private:
                     return;
             }
             const std::uint64_t Offset = Index * kSlotSize;
+            // Reads past the cache ask for nothing; should they stop, the asking starts here.
+            Advised = std::max(Advised, Offset);
             for (; !m_Uncached && Advised < Offset + kSlotSize + kAdviseAhead &&
                    Advised < m_File.Size();
                  Advised += kAdviseStep)
@@ -516,10 +518,11 @@ private:
         if (m_Uncached && Offset % LockedReadFile::kUncachedAlignment == 0 &&
             m_File.InCache(Offset, Count) == LockedReadFile::Residence::NotCached) {
             const ssize_t Delivered = m_File.ReadUncachedAt(Buffer, Count, Offset);
-            PastCache = true;
             // A file system may take the open and still refuse the read.
-            if (Delivered >= 0 || errno != EINVAL)
+            if (Delivered >= 0 || errno != EINVAL) {
+                PastCache = PastCache || Delivered > 0;
                 return Delivered;
+            }
             m_Uncached = false;
         }
         return m_File.ReadAt(Buffer, Count, Offset);
@@ -619,7 +622,8 @@ FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, T
             }
         } else {
             Delivered = File.ReadAt(Buffer.get(), kPieceSize, Position);
-            P.Data = P.FetchEnd = Buffer.get();
+            P.Data = Buffer.get();
+            P.FetchEnd = P.Data + std::max<ssize_t>(Delivered, 0);
             if (Watch && Delivered > 0) {
                 OwnCandidates.clear();
                 kvsha1::internal::FindCollisionCandidates(P.Data, std::size_t(Delivered) / 64,

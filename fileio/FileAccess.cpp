@@ -11,9 +11,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// cachestat(2) came with Linux 6.5, after the C library's headers that Debian 12 builds with. New
-// system calls have one number on every architecture.
-#ifndef __NR_cachestat
+// cachestat(2) came with Linux 6.5, after the C library's headers that Debian 12 builds with. Its
+// number is 451 on the architectures that share the common table of new system calls; elsewhere,
+// without the headers, the cache is taken as not known.
+#if !defined(__NR_cachestat) &&                                                                    \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) ||       \
+     defined(__riscv) || defined(__powerpc__) || defined(__s390__) || defined(__loongarch__))
 #define __NR_cachestat 451
 #endif
 
@@ -132,9 +135,15 @@ LockedReadFile::Residence LockedReadFile::InCache(std::uint64_t Offset, std::uin
 {
     if (Length == 0)
         return Residence::Cached;
+#ifdef __NR_cachestat
+    // Only the part within the size the file had when it was opened: pages that a writer added
+    // since must not stand in for missing ones.
+    const std::uint64_t End = std::min(Offset + Length, m_Size);
+    if (End <= Offset)
+        return Residence::Cached;
     struct {
         std::uint64_t Offset, Length;
-    } Range{Offset, Length};
+    } Range{Offset, End - Offset};
     struct {
         std::uint64_t Cached, Dirty, Writeback, Evicted, RecentlyEvicted;
     } Pages{};
@@ -142,10 +151,12 @@ LockedReadFile::Residence LockedReadFile::InCache(std::uint64_t Offset, std::uin
         return Residence::Unknown;
     // Whole pages only: the range's first and last page may lie partly outside it.
     const std::uint64_t PageSize = std::uint64_t(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t First = Offset / PageSize;
-    const std::uint64_t End = std::min(Offset + Length, m_Size);
-    const std::uint64_t Wanted = End > Offset ? (End + PageSize - 1) / PageSize - First : 0;
+    const std::uint64_t Wanted = (End + PageSize - 1) / PageSize - Offset / PageSize;
     return Pages.Cached >= Wanted ? Residence::Cached : Residence::NotCached;
+#else
+    static_cast<void>(Offset);
+    return Residence::Unknown;
+#endif
 }
 
 bool LockedReadFile::OpenUncached()

@@ -235,11 +235,34 @@ LockedReadFile::Residence CacheHolds(const std::string &P, std::uint64_t Offset,
     return File.InCache(Offset, Length);
 }
 
+// ReadsPastTheCache tells whether the system can read P past its cache and has not cached P's
+// start.
+bool ReadsPastTheCache(const std::string &P)
+{
+    LockedReadFile File;
+    return File.Open(P).Succeeded() &&
+           File.InCache(0, 4096) == LockedReadFile::Residence::NotCached && File.OpenUncached();
+}
+
+// ExpectOnlyInCache expects none of P's 256 KiB parts that lie outside [From, To) to be cached:
+// read past the cache, none of them is. A part read through it would be wholly cached.
+void ExpectOnlyInCache(const std::string &P, std::uint64_t Size, std::uint64_t From,
+                       std::uint64_t To)
+{
+    constexpr std::uint64_t kPart = 256 << 10;
+    for (std::uint64_t Offset = 0; Offset < Size; Offset += kPart) {
+        const std::uint64_t End = std::min(Offset + kPart, Size);
+        if (End > From && Offset < To)
+            continue;
+        SCOPED_TRACE(Offset);
+        EXPECT_EQ(CacheHolds(P, Offset, End - Offset), LockedReadFile::Residence::NotCached);
+    }
+}
+
 // A file that the system has not cached, wholly or in part, gives the digest and the reports that
 // it gives cached. Sizes around the read-ahead's slots and the alignment of reads past the cache.
 TEST_F(SHA1FileTest, FileNotInTheCache)
 {
-    using R = LockedReadFile::Residence;
     const struct {
         std::size_t Size;
         std::size_t CachedFrom, CachedTo; // a part read back into the cache before the digest
@@ -260,11 +283,14 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
         ASSERT_TRUE(SHA1File(&Cached, P, Expected).Succeeded());
 
         DropFromCache(P);
-        if (CacheHolds(P, 0, Case.Size) != R::NotCached)
-            GTEST_SKIP() << "the system keeps this folder's files cached, or cannot tell";
+        if (!ReadsPastTheCache(P))
+            GTEST_SKIP() << "the system keeps this folder's files cached, cannot tell, or cannot "
+                            "read them past the cache";
         if (Case.CachedTo > Case.CachedFrom) {
             std::vector<std::uint8_t> Part(Case.CachedTo - Case.CachedFrom);
             const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+            // Only that part: the system's readahead would bring in the rest of the file.
+            ASSERT_EQ(::posix_fadvise(Descriptor, 0, 0, POSIX_FADV_RANDOM), 0);
             ASSERT_EQ(::pread(Descriptor, Part.data(), Part.size(), off_t(Case.CachedFrom)),
                       ssize_t(Part.size()));
             ::close(Descriptor);
@@ -281,9 +307,7 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
             EXPECT_EQ(Digest, Expected);
             EXPECT_EQ(Window.Events, Cached.Events);
             EXPECT_FALSE(Check && Found);
-            if (!Check || Case.CachedFrom > 0 || Case.CachedTo == 0) {
-                EXPECT_EQ(CacheHolds(P, 0, Case.Size), R::NotCached);
-            }
+            ExpectOnlyInCache(P, Case.Size, Case.CachedFrom, Case.CachedTo);
         }
     }
 
@@ -298,7 +322,7 @@ TEST_F(SHA1FileTest, FileNotInTheCache)
     EXPECT_TRUE(SHA1File(nullptr, P, Digest, &Found).Succeeded());
     EXPECT_TRUE(Found);
     EXPECT_EQ(Digest, BufferDigest(Attack));
-    EXPECT_EQ(CacheHolds(P, 0, Attack.size()), R::NotCached);
+    ExpectOnlyInCache(P, Attack.size(), 0, 0);
 }
 
 TEST_F(SHA1FileTest, NoRegularFileReportsNothingAndLeavesTheDigest)
@@ -718,11 +742,13 @@ TEST_F(SHA1FileTest, StopInAPauseCancels)
 TEST_F(SHA1FileTest, StopOnAColdFileCancels)
 {
     const std::string P = Write("cold.bin", RandomBytes((3 << 20) + 5));
-    for (int StopAfter : {1, 4}) {
+    // Stops early and later in the file, while both readers are at work.
+    for (int StopAfter : {2, 4}) {
         SCOPED_TRACE(StopAfter);
         DropFromCache(P);
-        if (CacheHolds(P, 0, 4096) != LockedReadFile::Residence::NotCached)
-            GTEST_SKIP() << "the system keeps this folder's files cached, or cannot tell";
+        if (!ReadsPastTheCache(P))
+            GTEST_SKIP() << "the system keeps this folder's files cached, cannot tell, or cannot "
+                            "read them past the cache";
         Stopper Window;
         Window.StopAfterReport = StopAfter;
         TSHA1Digest Digest = kUntouched;

@@ -191,6 +191,8 @@ TEST(LockedReadFileTest, UncachedReadsSeeWhatCachedReadsSee)
     Put(Name, Bytes);
     DropFromCache(Name);
 
+    if (::sysconf(_SC_PAGESIZE) != 4096)
+        GTEST_SKIP() << "the offsets below are counted in pages of 4 KiB";
     LockedReadFile File;
     ASSERT_TRUE(File.Open(Name).Succeeded());
     const auto Residence = File.InCache(0, Bytes.size());
