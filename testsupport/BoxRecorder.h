@@ -24,7 +24,7 @@
 #include <QTest>
 #include <functional>
 
-class BoxRecorder {
+class BoxRecorder : public ShownBoxes {
 public:
     static constexpr QMessageBox::StandardButton Enter = QMessageBox::NoButton;
 
@@ -36,23 +36,6 @@ public:
     ~BoxRecorder() { SetMessageBoxHandler(std::move(m_previous)); }
     BoxRecorder(const BoxRecorder &) = delete;
     BoxRecorder &operator=(const BoxRecorder &) = delete;
-
-    // whileShown runs once for every box, before it is answered.
-    void whileShown(std::function<void()> Look) { m_whileShown = std::move(Look); }
-
-    int count() const { return m_boxes.size(); }
-    const QList<ShownBox> &boxes() const { return m_boxes; }
-    // box returns the Index-th box (the first by default); asking for one that did not come fails
-    // the test there.
-    const ShownBox &box(int Index = 0) const
-    {
-        static const ShownBox None;
-        if (Index < 0 || Index >= m_boxes.size()) {
-            QTest::qFail("BoxRecorder: no such box was shown", __FILE__, __LINE__);
-            return None;
-        }
-        return m_boxes[Index];
-    }
 
 private:
     QMessageBox::StandardButton answer(const MessageBoxRequest &Request)
@@ -66,9 +49,7 @@ private:
         Shown.icon = Request.icon;
         Shown.buttons = Request.buttons;
         Shown.defaultButton = Request.defaultButton;
-        m_boxes << Shown;
-        if (m_whileShown)
-            m_whileShown();
+        note(Shown);
 
         const QMessageBox::StandardButton Escape =
             Request.buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
@@ -84,7 +65,5 @@ private:
     }
 
     QList<QMessageBox::StandardButton> m_answers;
-    std::function<void()> m_whileShown;
-    QList<ShownBox> m_boxes;
     MessageBoxHandler m_previous;
 };

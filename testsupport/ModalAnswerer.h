@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <functional>
 
-class ModalAnswerer : public QObject {
+class ModalAnswerer : public QObject, public ShownBoxes {
 public:
     static constexpr QMessageBox::StandardButton Enter = QMessageBox::NoButton;
     using WidgetHandler = std::function<void(QWidget *)>;
@@ -49,24 +49,6 @@ public:
     }
     ModalAnswerer(const ModalAnswerer &) = delete;
     ModalAnswerer &operator=(const ModalAnswerer &) = delete;
-
-    // whileShown runs once for every message box, while it is open and before it is answered:
-    // the place to look at what the window shows behind a box.
-    void whileShown(std::function<void()> Look) { m_whileShown = std::move(Look); }
-
-    int count() const { return m_boxes.size(); }
-    const QList<ShownBox> &boxes() const { return m_boxes; }
-    // box returns the Index-th box shown (the first by default); a test that asks for a box that
-    // did not appear fails there instead of reading garbage.
-    const ShownBox &box(int Index = 0) const
-    {
-        static const ShownBox None;
-        if (Index < 0 || Index >= m_boxes.size()) {
-            QTest::qFail("ModalAnswerer: no such box was shown", __FILE__, __LINE__);
-            return None;
-        }
-        return m_boxes[Index];
-    }
 
 private:
     static ModalAnswerer *&current()
@@ -116,9 +98,7 @@ private:
         if (auto *Focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
             Shown.focusedButton = Box->standardButton(Focused);
         Shown.textFormat = Box->textFormat();
-        m_boxes << Shown;
-        if (m_whileShown)
-            m_whileShown();
+        note(Shown);
 
         if (Index >= m_answers.size()) {
             QTest::keyClick(Box, Qt::Key_Escape);
@@ -135,8 +115,6 @@ private:
 
     QList<QMessageBox::StandardButton> m_answers;
     WidgetHandler m_handler;
-    std::function<void()> m_whileShown;
-    QList<ShownBox> m_boxes;
     QList<QPointer<QWidget>> m_handled;
     ModalAnswerer *m_previous;
     QTimer m_timer;
