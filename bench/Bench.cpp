@@ -525,29 +525,29 @@ int DigestFileMemory(const char *Path)
     return 0;
 }
 
-// RunSelf runs this program again with Arguments, in a fresh process, and gives what it printed,
-// or nothing when it failed.
-std::optional<std::string> RunSelf(std::vector<std::string> Arguments)
+// SpawnForOutput runs Program with Argv and Envp in a fresh process whose descriptor OutputFd
+// writes into a pipe (standard output goes to /dev/null unless it is that one), and gives what
+// came through the pipe once the process has exited with 0, or nothing. Started gets the
+// monotonic time just before the start.
+std::optional<std::string> SpawnForOutput(char *Program, char *const Argv[], char *const Envp[],
+                                          int OutputFd, timespec *Started = nullptr)
 {
-    char Self[4096];
-    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
     int Pipe[2];
-    if (Length <= 0 || pipe2(Pipe, O_CLOEXEC) != 0)
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
         return std::nullopt;
-    Self[Length] = '\0';
-    std::vector<char *> Argv{Self};
-    for (std::string &A : Arguments)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], OutputFd);
+    if (OutputFd != STDOUT_FILENO)
+        posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (Started)
+        clock_gettime(CLOCK_MONOTONIC, Started);
     pid_t Pid = 0;
-    const int Error = posix_spawn(&Pid, Self, &Actions, nullptr, Argv.data(), environ);
+    const int Error = posix_spawn(&Pid, Program, &Actions, nullptr, Argv, Envp);
     posix_spawn_file_actions_destroy(&Actions);
     close(Pipe[1]);
     std::string Output;
-    char Chunk[256];
+    char Chunk[4096];
     for (ssize_t N; Error == 0 && (N = read(Pipe[0], Chunk, sizeof Chunk)) > 0;)
         Output.append(Chunk, std::size_t(N));
     close(Pipe[0]);
@@ -556,6 +556,22 @@ std::optional<std::string> RunSelf(std::vector<std::string> Arguments)
         WEXITSTATUS(Status) != 0)
         return std::nullopt;
     return Output;
+}
+
+// RunSelf runs this program again with Arguments, in a fresh process, and gives what it printed,
+// or nothing when it failed.
+std::optional<std::string> RunSelf(std::vector<std::string> Arguments)
+{
+    char Self[4096];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    if (Length <= 0)
+        return std::nullopt;
+    Self[Length] = '\0';
+    std::vector<char *> Argv{Self};
+    for (std::string &A : Arguments)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    return SpawnForOutput(Self, Argv.data(), environ, STDOUT_FILENO);
 }
 
 // MeasureDigestMemory runs DigestFileMemory in a fresh process and reads what it printed.
@@ -867,9 +883,6 @@ struct StartTimes {
 // what the probe wrote; Files gets the files the process had mapped, for a cold start to drop.
 std::optional<StartTimes> StartProgram(std::vector<std::string> *Files)
 {
-    int Pipe[2];
-    if (pipe2(Pipe, O_CLOEXEC) != 0)
-        return std::nullopt;
     std::vector<std::string> Environment;
     for (char **E = environ; *E; ++E)
         if (!std::string(*E).starts_with("QT_QPA_PLATFORM=") &&
@@ -883,28 +896,13 @@ std::optional<StartTimes> StartProgram(std::vector<std::string> *Files)
         Envp.push_back(E.data());
     Envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 3);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char Program[] = KVSHA1_PROGRAM;
     char *Argv[] = {Program, nullptr};
     timespec Start{};
-    clock_gettime(CLOCK_MONOTONIC, &Start);
-    pid_t Pid = 0;
-    const int Error = posix_spawn(&Pid, Program, &Actions, nullptr, Argv, Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    close(Pipe[1]);
-    std::string Output;
-    char Chunk[4096];
-    for (ssize_t N; Error == 0 && (N = read(Pipe[0], Chunk, sizeof Chunk)) > 0;)
-        Output.append(Chunk, std::size_t(N));
-    close(Pipe[0]);
-    int Status = 0;
-    if (Error != 0 || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) ||
-        WEXITSTATUS(Status) != 0)
+    const auto Output = SpawnForOutput(Program, Argv, Envp.data(), 3, &Start);
+    if (!Output)
         return std::nullopt;
-    std::istringstream In(Output);
+    std::istringstream In(*Output);
     long long Loaded = 0, Ready = 0, Shown = 0;
     if (!(In >> Loaded >> Ready >> Shown))
         return std::nullopt;
