@@ -293,12 +293,11 @@ public:
         // Without the filter, whatever the system has not cached is read past the cache. With it,
         // a file whose start the system lacks is read past the cache and gets a filterer; one whose
         // start it holds is read through the cache by the one reader, which filters as it goes.
-        const bool Cold = File.InCache(0, std::min(File.Size(), kColdProbe)) ==
-                              LockedReadFile::Residence::NotCached &&
-                          File.OpenUncached();
-        m_Split = Filter && Cold;
-        m_Uncached = Cold || (!Filter && File.InCache(0, 1) != LockedReadFile::Residence::Unknown &&
-                              File.OpenUncached());
+        using Residence = LockedReadFile::Residence;
+        const Residence Start = File.InCache(0, std::min(File.Size(), kColdProbe));
+        m_Uncached = Start != Residence::Unknown && (!Filter || Start == Residence::NotCached) &&
+                     File.OpenUncached();
+        m_Split = Filter && m_Uncached;
         if (!m_Ring.data())
             return;
         for (std::size_t I = 0; I < kSlots; ++I)
