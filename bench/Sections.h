@@ -1,0 +1,61 @@
+// The benchmark's sections, one file each, in the order and with the numbers they print, and the
+// little that one section lends another.
+
+#pragma once
+
+#include "bench/BenchSupport.h"
+#include "digest/internal/CollisionDetect.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+// 1. In memory: each compression variant, the whole engine, and OpenSSL's SHA-1 (EVP).
+void MemorySection(const Options &O);
+// 2. The portable variants against coreutils sha1sum hashing a cached file.
+void Sha1sumSection(const Options &O);
+// 3. One change of the text panel on a 1 MiB memo text against the engine alone.
+void TextPanelSection(const Options &O);
+// 4. The file digest on a cached file, with and without the collision check, against the engine
+// in memory, openssl dgst and sha1sum (wall time), and its peak memory.
+void FileSection(const Options &O);
+// 5. The file digest on a file dropped from the page cache against the disk, the engine and
+// openssl dgst (wall time).
+void ColdSection(const Options &O);
+// 6. Calculate in the real window (offscreen) against the file digest alone (wall time).
+void WindowSection(const Options &O);
+// 7. The program's start-up, from exec to the window shown, warm and cold.
+void StartupSection(const Options &O);
+// 8. The window under long and large work, offscreen.
+void LongWorkSection(const Options &O);
+// 9. The collision detector alone: the filter's throughput and the cost of a full check.
+void DetectorSection(const Options &O);
+// 10. False alarms: pseudo-random data and every readable regular file under /usr through the
+// detector.
+void FalseAlarmSection(const Options &O);
+
+// DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
+// the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
+// finds no memory that earlier sections freed but kept, which would hide what the digest takes.
+int DigestFileMemory(const char *Path);
+
+// MemoMemory runs in a fresh process of this program (section 8), so that no memory freed earlier
+// hides what the memo takes: it pastes MiB mebibytes into the window's memo, or a bare
+// QPlainTextEdit of the same size and font, types, and prints the resident memory before and after
+// in KiB.
+int MemoMemory(const char *MiB, const char *Which);
+
+// MemoText makes a memo text of Length code units: lines of Swedish-looking words with LF line
+// breaks, as the memo widget gives its text. Section 3 times a change of it, section 8 pastes it.
+QString MemoText(qsizetype Length);
+
+// AddJobs compresses Blocks blocks of Data from Chain and makes the full checks of those that pass
+// the filter, as the file digest does. Section 9 times the checks, section 10 counts them.
+void AddJobs(std::uint32_t Chain[5], const std::uint8_t *Data, std::size_t Blocks,
+             std::vector<kvsha1::internal::CollisionCandidate> &Candidates,
+             std::vector<kvsha1::internal::CollisionCheckJob> &Jobs);
+
+} // namespace bench
