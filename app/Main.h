@@ -1,13 +1,14 @@
 // TfrmMain, the program's one window. How it is built:
 //
 // - Main.ui holds the layout with its Swedish texts: every control at its absolute position in the
-//   753 x 289 client area (the central widget frmMainClient, below the menu bar mnuMain), the
-//   read-only result boxes' grey background and the tab order. TfrmMain inherits Ui::TfrmMain, so
-//   every control is a public member under its own name (txtFileName, mnuMainFileQuit, ...).
-// - The constructor adds what Designer cannot store (pixel-sized fonts, the glyphs, the input
-//   limit of the digest boxes, fixed size and no maximise button), centres
-//   the window and then runs FormCreate, which sets the English captions when the language is
-//   not Swedish.
+//   client area (the central widget frmMainClient, below the menu bar mnuMain) and the tab order.
+//   TfrmMain inherits Ui::TfrmMain, so every control is a public member under its own name
+//   (txtFileName, mnuMainFileQuit, ...).
+// - The constructor adds what Designer cannot store and what has its one home elsewhere: the
+//   caption with the build's version (Application.h), the client area's fixed size
+//   (kClientAreaSize), pixel-sized fonts, the read-only result boxes' grey (FontColor.h), the
+//   glyphs, the input limit of the digest boxes and no maximise button. It centres the window and
+//   then runs FormCreate, which sets the English captions when the language is not Swedish.
 // - FormPaint draws the etched separator lines on the client area at every paint, through an
 //   event filter on frmMainClient.
 // - Each handler is a method named after its control and event, defined in the file of the panel
@@ -33,6 +34,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
 #include <optional>
 #include <type_traits>
 
@@ -40,6 +42,9 @@ class QMimeData;
 
 // The length of a digest text, and so the most a digest box takes from the user.
 inline constexpr int kDigestTextLength = 40;
+
+// The size of the client area below the menu bar, fixed; the layout's positions are measured in it.
+inline constexpr QSize kClientAreaSize{753, 289};
 
 // SignatureFileName gives the name of FileName's signature file: its bytes with ".SHA1" appended
 // (MainSignature.cpp).
