@@ -61,7 +61,8 @@ TfrmMain::TfrmMain(QWidget *Parent)
 
     // A failure here is shown like that of any handler; the window still opens.
     RunHandler([this] { FormCreate(); });
-    m_created = true;
+    if (m_creation == Creation::Underway)
+        m_creation = Creation::Done;
 }
 
 void TfrmMain::SetUpControls()

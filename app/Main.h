@@ -85,7 +85,7 @@ public:
     // closedWhileCreated tells whether the window was closed before its constructor returned: by
     // Quit during the hash of the file named on the command line. No event loop would ever see
     // that close, so the program should end instead of starting one.
-    bool closedWhileCreated() const { return m_closedWhileCreated; }
+    bool closedWhileCreated() const { return m_creation == Creation::Closed; }
 
     // The form's own fonts: FormFont for the labels and buttons, TextFont for the edit boxes, the
     // memo and the two status labels.
@@ -157,13 +157,21 @@ private:
 
     void TakeBackMemoEdit();
 
-    // Calculate is running (it nests no further: its button is disabled meanwhile); a close asked
-    // for in that time stops the hash and is held back until Calculate returns, Esc only stops it.
-    bool m_calculating = false;
-    bool m_closeRequested = false;
-    bool m_stopRequested = false;
-    bool m_created = false;
-    bool m_closedWhileCreated = false;
+    // Where Calculate is. It nests no further: its button is disabled while it hashes, and its
+    // boxes are modal. Esc stops the hash and keeps the window; a close asked for while Calculate
+    // runs stops the hash too, and is held back until Calculate returns.
+    enum class CalculateState {
+        Idle,     // no Calculate runs
+        Hashing,  // Calculate checks the name, hashes the file or reports the result
+        Stopping, // Esc was pressed: the hash stops at its next pause
+        Closing,  // a close was asked for: the hash stops, the window closes when Calculate returns
+    };
+    CalculateState m_calculateState = CalculateState::Idle;
+    bool calculating() const { return m_calculateState != CalculateState::Idle; }
+
+    // How far the constructor is, and whether the window was closed before it returned.
+    enum class Creation { Underway, Closed, Done };
+    Creation m_creation = Creation::Underway;
     // The memo's text after the last change that was accepted, which a refused edit goes back to,
     // with its digest; and whether that return is under way, when the changes it makes are not
     // handled as the user's.
