@@ -12,11 +12,14 @@
 
 #pragma once
 
+#include "app/Version.h"
+
 #include <QApplication>
 #include <QString>
 
-inline const QString kSwedishApplicationTitle = QStringLiteral("SHA1 1.20");
-inline const QString kEnglishApplicationTitle = QStringLiteral("KV-SHA1 1.20");
+inline const QString kSwedishApplicationTitle = QStringLiteral("SHA1 ") + QLatin1String(kVersion);
+inline const QString kEnglishApplicationTitle =
+    QStringLiteral("KV-SHA1 ") + QLatin1String(kVersion);
 
 class TApplication : public QApplication {
 public:
@@ -24,7 +27,7 @@ public:
     bool notify(QObject *Receiver, QEvent *Event) override;
 };
 
-// ApplicationTitle is "SHA1 1.20" until SetApplicationTitle changes it.
+// ApplicationTitle is kSwedishApplicationTitle until SetApplicationTitle changes it.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString &Title);
 

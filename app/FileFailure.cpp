@@ -9,8 +9,8 @@ QString FileFailureReason(const FileResult &Result)
 {
     switch (Result.Status) {
     case FileStatus::Locked:
-        return IIf(IsSwedish(), QStringLiteral("ett annat program använder den"),
-                   QStringLiteral("another program is using it"));
+        // Another program's lock reads as the kernel's "busy" does.
+        return ErrorReason(EBUSY);
     case FileStatus::Changed:
         return IIf(IsSwedish(), QStringLiteral("den ändrades medan den lästes"),
                    QStringLiteral("it changed while it was read"));

@@ -61,11 +61,15 @@ TfrmMain::TfrmMain(QWidget *Parent)
 
     // A failure here is shown like that of any handler; the window still opens.
     RunHandler([this] { FormCreate(); });
-    m_created = true;
+    if (m_creation == Creation::Underway)
+        m_creation = Creation::Done;
 }
 
 void TfrmMain::SetUpControls()
 {
+    // The layout's caption, Swedish as its texts are; it names the version, which the layout
+    // leaves to the build.
+    setWindowTitle(kSwedishApplicationTitle);
     // The menu bar keeps the desktop's font, as menus do; the client area gets the form's.
     frmMainClient->setFont(FormFont());
     for (QWidget *Control : std::initializer_list<QWidget *>{
@@ -105,7 +109,7 @@ void TfrmMain::SetUpControls()
 void TfrmMain::PlaceWindow()
 {
     // Fixed size: the client area's, plus whatever the menu bar needs above it.
-    frmMainClient->setFixedSize(753, 289);
+    frmMainClient->setFixedSize(kClientAreaSize);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen *Screen = screen())

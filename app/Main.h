@@ -1,13 +1,14 @@
 // TfrmMain, the program's one window. How it is built:
 //
 // - Main.ui holds the layout with its Swedish texts: every control at its absolute position in the
-//   753 x 289 client area (the central widget frmMainClient, below the menu bar mnuMain), the
-//   read-only result boxes' grey background and the tab order. TfrmMain inherits Ui::TfrmMain, so
-//   every control is a public member under its own name (txtFileName, mnuMainFileQuit, ...).
-// - The constructor adds what Designer cannot store (pixel-sized fonts, the glyphs, the input
-//   limit of the digest boxes, fixed size and no maximise button), centres
-//   the window and then runs FormCreate, which sets the English captions when the language is
-//   not Swedish.
+//   client area (the central widget frmMainClient, below the menu bar mnuMain) and the tab order.
+//   TfrmMain inherits Ui::TfrmMain, so every control is a public member under its own name
+//   (txtFileName, mnuMainFileQuit, ...).
+// - The constructor adds what Designer cannot store and what has its one home elsewhere: the
+//   caption with the build's version (Application.h), the client area's fixed size
+//   (kClientAreaSize), pixel-sized fonts, the read-only result boxes' grey (FontColor.h), the
+//   glyphs, the input limit of the digest boxes and no maximise button. It centres the window and
+//   then runs FormCreate, which sets the English captions when the language is not Swedish.
 // - FormPaint draws the etched separator lines on the client area at every paint, through an
 //   event filter on frmMainClient.
 // - Each handler is a method named after its control and event, defined in the file of the panel
@@ -33,6 +34,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
 #include <optional>
 #include <type_traits>
 
@@ -40,6 +42,9 @@ class QMimeData;
 
 // The length of a digest text, and so the most a digest box takes from the user.
 inline constexpr int kDigestTextLength = 40;
+
+// The size of the client area below the menu bar, fixed; the layout's positions are measured in it.
+inline constexpr QSize kClientAreaSize{753, 289};
 
 // SignatureFileName gives the name of FileName's signature file: its bytes with ".SHA1" appended
 // (MainSignature.cpp).
@@ -80,7 +85,7 @@ public:
     // closedWhileCreated tells whether the window was closed before its constructor returned: by
     // Quit during the hash of the file named on the command line. No event loop would ever see
     // that close, so the program should end instead of starting one.
-    bool closedWhileCreated() const { return m_closedWhileCreated; }
+    bool closedWhileCreated() const { return m_creation == Creation::Closed; }
 
     // The form's own fonts: FormFont for the labels and buttons, TextFont for the edit boxes, the
     // memo and the two status labels.
@@ -152,13 +157,21 @@ private:
 
     void TakeBackMemoEdit();
 
-    // Calculate is running (it nests no further: its button is disabled meanwhile); a close asked
-    // for in that time stops the hash and is held back until Calculate returns, Esc only stops it.
-    bool m_calculating = false;
-    bool m_closeRequested = false;
-    bool m_stopRequested = false;
-    bool m_created = false;
-    bool m_closedWhileCreated = false;
+    // Where Calculate is. It nests no further: its button is disabled while it hashes, and its
+    // boxes are modal. Esc stops the hash and keeps the window; a close asked for while Calculate
+    // runs stops the hash too, and is held back until Calculate returns.
+    enum class CalculateState {
+        Idle,     // no Calculate runs
+        Hashing,  // Calculate checks the name, hashes the file or reports the result
+        Stopping, // Esc was pressed: the hash stops at its next pause
+        Closing,  // a close was asked for: the hash stops, the window closes when Calculate returns
+    };
+    CalculateState m_calculateState = CalculateState::Idle;
+    bool calculating() const { return m_calculateState != CalculateState::Idle; }
+
+    // How far the constructor is, and whether the window was closed before it returned.
+    enum class Creation { Underway, Closed, Done };
+    Creation m_creation = Creation::Underway;
     // The memo's text after the last change that was accepted, which a refused edit goes back to,
     // with its digest; and whether that return is under way, when the changes it makes are not
     // handled as the user's.

@@ -60,7 +60,7 @@ void TfrmMain::AcceptFileDrops()
 std::optional<QByteArray> TfrmMain::DroppedFileName(const QMimeData *Data) const
 {
     // The name cannot change under a running Calculate.
-    if (m_calculating || !Data || !Data->hasUrls())
+    if (calculating() || !Data || !Data->hasUrls())
         return std::nullopt;
     const QList<QUrl> Urls = Data->urls();
     if (Urls.size() != 1)
@@ -103,7 +103,7 @@ void TfrmMain::dropEvent(QDropEvent *Event)
     // come after, from the event loop.
     QTimer::singleShot(0, this, [this, Bytes = *Name] {
         RunHandler([&] {
-            if (m_calculating)
+            if (calculating())
                 return;
             SetFileNameBytes(Bytes);
             btnCalculate->click();

@@ -41,21 +41,21 @@ std::array<QWidget *, 8> BusyStateControls(TfrmMain &Form)
             Form.btnCalculate, Form.txtText,   Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare};
 }
 
-void InvertBusyStateControls(TfrmMain &Form)
+void EnableBusyStateControls(TfrmMain &Form, bool Enabled)
 {
     for (QWidget *Control : BusyStateControls(Form))
-        Control->setEnabled(InvertBool(Control->isEnabled()));
+        Control->setEnabled(Enabled);
 }
 
 // BusyWindow holds the window busy for as long as it lives: the controls of both panels disabled,
 // the wait cursor shown. Leaving it restores the controls, the cursor and the title as caption,
 // whatever way the scope ends; end() restores them earlier, before a box, and makes the destructor
-// do nothing. The controls are inverted, not set, so both switches must pair up exactly once.
+// do nothing.
 class BusyWindow {
 public:
     explicit BusyWindow(TfrmMain &Form) : m_form(Form)
     {
-        InvertBusyStateControls(m_form);
+        EnableBusyStateControls(m_form, false);
         ProcessPendingMessages();
         ShowBusyCursor();
     }
@@ -68,7 +68,7 @@ public:
         if (!std::exchange(m_busy, false))
             return;
         ShowDefaultCursor();
-        InvertBusyStateControls(m_form);
+        EnableBusyStateControls(m_form, true);
         m_form.setWindowTitle(ApplicationTitle());
     }
 
@@ -130,12 +130,9 @@ void TfrmMain::btnCalculateClick()
 {
     // A close asked for while Calculate runs (Quit, Ctrl+Q, the close button) stops the hash,
     // then happens here, also when Calculate ends by an exception.
-    m_calculating = true;
-    m_stopRequested = false;
+    m_calculateState = CalculateState::Hashing;
     const auto CloseWhenDone = qScopeGuard([this] {
-        m_calculating = false;
-        m_stopRequested = false;
-        if (std::exchange(m_closeRequested, false))
+        if (std::exchange(m_calculateState, CalculateState::Idle) == CalculateState::Closing)
             close();
     });
 
@@ -166,7 +163,8 @@ void TfrmMain::btnCalculateClick()
     connectHandler(&Escape, &QShortcut::activated, &TfrmMain::CalculateEscape);
 
     TSHA1Digest Digest{};
-    platform::PostedHashProgress Progress(this, [this] { return m_stopRequested; });
+    platform::PostedHashProgress Progress(
+        this, [this] { return m_calculateState != CalculateState::Hashing; });
     bool AttackFound = false;
     const FileResult Result = SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound);
     if (Result.Status == FileStatus::Cancelled) {
@@ -212,7 +210,9 @@ void TfrmMain::btnCalculateClick()
 
 void TfrmMain::CalculateEscape()
 {
-    m_stopRequested = true;
+    // A close already asked for stays asked for.
+    if (m_calculateState == CalculateState::Hashing)
+        m_calculateState = CalculateState::Stopping;
 }
 
 void TfrmMain::WMHashProgress(const platform::HashProgressEvent &Message)
@@ -254,13 +254,12 @@ void TfrmMain::customEvent(QEvent *Event)
 
 void TfrmMain::closeEvent(QCloseEvent *Event)
 {
-    if (m_calculating) {
-        m_closeRequested = true;
-        m_stopRequested = true;
+    if (calculating()) {
+        m_calculateState = CalculateState::Closing;
         Event->ignore();
         return;
     }
-    if (!m_created)
-        m_closedWhileCreated = true;
+    if (m_creation == Creation::Underway)
+        m_creation = Creation::Closed;
     QMainWindow::closeEvent(Event);
 }

@@ -43,7 +43,7 @@ QString LeftText(const QString &Text, int Count);
 // IntToText writes Value in decimal: a minus sign when negative, no grouping, no leading zeros.
 QString IntToText(std::int32_t Value);
 
-// InvertBool is Boolean negation, kept as a name for the enabled-state flips.
+// InvertBool is Boolean negation.
 bool InvertBool(bool Value);
 
 // WideToAnsi keeps the low eight bits of every UTF-16 code unit; nothing is substituted.

@@ -29,23 +29,8 @@ const QByteArray kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410
 class CheckListTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs});
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
-        m_file = m_folder->filePath(u"a.bin"_qs);
-        QVERIFY(WriteFile(m_file, "abc"));
-        makeForm();
-        m_form->txtFileName->setText(m_file);
-        m_form->txtSHA1Value->setText(kAbcDigest);
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        m_folder.reset();
-        platform::setCommandLineParameters(std::nullopt);
-    }
+    void init() { startTestOnFile(); }
+    void cleanup() { endTest(); }
 
     // The line is loaded and judged as a signature file's digest would be, from each list.
     void loadFromList_data()
@@ -203,10 +188,6 @@ private slots:
         Files.sort();
         QCOMPARE(Files, (QStringList{u"SHA1SUMS"_qs, u"a.bin"_qs, u"a.bin.SHA1"_qs}));
     }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_file;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(CheckListTest)

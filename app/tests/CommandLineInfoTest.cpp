@@ -1,6 +1,8 @@
 // --help and --version, run as the program itself with no display to open a window on: the text
 // on standard output in the language that the switches and the locale choose, and exit code 0.
 
+#include "app/tests/Titles.h"
+
 #include <QProcess>
 #include <QTest>
 
@@ -60,14 +62,14 @@ private slots:
             << QStringList{u"--help"_qs, u"/ENGLISH"_qs} << u"sv_SE.UTF-8"_qs << English << false;
         QTest::newRow("help with a file")
             << QStringList{u"/etc/hostname"_qs, u"--help"_qs} << u"C"_qs << English << false;
-        QTest::newRow("version") << QStringList{u"--version"_qs} << u"C"_qs << u"KV-SHA1 1.20\n"_qs
+        QTest::newRow("version") << QStringList{u"--version"_qs} << u"C"_qs << kEnglishTitle + u'\n'
                                  << true;
-        QTest::newRow("version, Swedish")
-            << QStringList{u"--version"_qs, u"/SWEDISH"_qs} << u"C"_qs << u"SHA1 1.20\n"_qs << true;
+        QTest::newRow("version, Swedish") << QStringList{u"--version"_qs, u"/SWEDISH"_qs} << u"C"_qs
+                                          << kSwedishTitle + u'\n' << true;
         QTest::newRow("version, Swedish locale")
-            << QStringList{u"--version"_qs} << u"sv_SE.UTF-8"_qs << u"SHA1 1.20\n"_qs << true;
+            << QStringList{u"--version"_qs} << u"sv_SE.UTF-8"_qs << kSwedishTitle + u'\n' << true;
         QTest::newRow("the first of both decides") << QStringList{u"--version"_qs, u"--help"_qs}
-                                                   << u"C"_qs << u"KV-SHA1 1.20\n"_qs << true;
+                                                   << u"C"_qs << kEnglishTitle + u'\n' << true;
     }
     void answers()
     {

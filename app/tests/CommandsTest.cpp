@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/Main.h"
+#include "app/tests/Titles.h"
 #include "app/tests/WindowTest.h"
 
 #include "platform/Platform.h"
@@ -46,26 +47,24 @@ class CommandsTest : public QObject, public WindowFixture {
 private slots:
     void init()
     {
-        SetApplicationTitle(kSwedishApplicationTitle);
-        m_root.emplace();
-        QVERIFY(m_root->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+        startTestInFolder();
+        if (!QTest::currentTestFailed())
+            qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
     }
     void cleanup()
     {
         m_form.reset();
-        platform::setCommandLineParameters(std::nullopt);
         // Give back the write permission that a test took, so that the folder can go.
-        for (QDirIterator It(m_root->path(), QDir::Dirs | QDir::NoDotAndDotDot,
+        for (QDirIterator It(m_folder->path(), QDir::Dirs | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
              It.hasNext();)
             ::chmod(QFile::encodeName(It.next()).constData(), 0700);
         // Qt cannot name, so cannot delete, a file whose name is not UTF-8.
         ::nftw(
-            QFile::encodeName(m_root->path()).constData(),
+            QFile::encodeName(m_folder->path()).constData(),
             [](const char *Path, const struct stat *, int, FTW *) { return ::remove(Path), 0; }, 16,
             FTW_DEPTH | FTW_PHYS);
-        m_root.reset();
+        endTest();
     }
 
     // Adding in one language and then in the other: the entries start this very program, offer
@@ -334,11 +333,11 @@ private slots:
             QVERIFY(Script.readAll().contains("exec '" + Program + "' \"$1\""));
             return;
         }
-        const QByteArray Root = QFile::encodeName(m_root->path());
+        const QByteArray Root = QFile::encodeName(m_folder->path());
         const QByteArray Copy = Root + "/caf\xe5/commands_tests";
         QVERIFY(::mkdir((Root + "/caf\xe5").constData(), 0700) == 0);
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_root->filePath("copy")));
-        QVERIFY(::rename(QFile::encodeName(m_root->filePath("copy")).constData(),
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_folder->filePath("copy")));
+        QVERIFY(::rename(QFile::encodeName(m_folder->filePath("copy")).constData(),
                          Copy.constData()) == 0);
         QVERIFY(::symlink(Copy.constData(), (Root + "/run").constData()) == 0);
         QProcess Child;
@@ -346,7 +345,7 @@ private slots:
         Environment.insert(kChildVariable, "1");
         Child.setProcessEnvironment(Environment);
         Child.setProcessChannelMode(QProcess::MergedChannels);
-        Child.start(m_root->filePath("run"), {"addFromAFolderThatIsNotUtf8"});
+        Child.start(m_folder->filePath("run"), {"addFromAFolderThatIsNotUtf8"});
         QVERIFY(Child.waitForFinished(60000));
         const QByteArray Output = Child.readAll();
         QVERIFY2(Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0,
@@ -359,9 +358,9 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("retitled"); // after the title changed to "Test"
-        QTest::newRow("Swedish") << true << "Om SHA1 1.20" << u"Skrivet av KV-SHA1-författarna."_qs
-                                 << "Om Test";
-        QTest::newRow("English") << false << "About KV-SHA1 1.20"
+        QTest::newRow("Swedish") << true << u"Om "_qs + kSwedishTitle
+                                 << u"Skrivet av KV-SHA1-författarna."_qs << "Om Test";
+        QTest::newRow("English") << false << u"About "_qs + kEnglishTitle
                                  << "Written by the KV-SHA1 authors."
                                  << "About Test";
     }
@@ -403,12 +402,12 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), Box);
             QTest::keyClick(Box, Qt::Key_F1);
             QCOMPARE(Answerer.count(), ++Expected);
-            QCOMPARE(Answerer.boxes().last().caption, "About KV-SHA1 1.20");
+            QCOMPARE(Answerer.boxes().last().caption, u"About "_qs + kEnglishTitle);
         }
     }
 
 private:
-    QString data() const { return m_root->filePath("data"); }
+    QString data() const { return m_folder->filePath("data"); }
     QString path(const QString &Entry) const { return data() + u'/' + Entry; }
 
     // filesUnder lists the files below Folder by their relative paths, sorted.
@@ -431,8 +430,6 @@ private:
             QStringList{Swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")});
         return makeForm();
     }
-
-    std::optional<QTemporaryDir> m_root;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(CommandsTest)

@@ -104,9 +104,7 @@ class FileDropTest : public QObject, public WindowFixture {
 private slots:
     void init()
     {
-        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs});
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
+        startTestInFolder();
         m_path = QFile::encodeName(m_folder->path());
         QVERIFY(WriteNamed(m_path + "/a.bin", "abc"));
         QVERIFY(WriteNamed(m_path + "/b b.bin", "b b"));
@@ -119,10 +117,8 @@ private slots:
     }
     void cleanup()
     {
-        m_form.reset();
         ::unlink((m_path + "/caf\xE9.bin").constData());
-        m_folder.reset();
-        platform::setCommandLineParameters(std::nullopt);
+        endTest();
     }
 
     // One existing local file is taken, as a copy whatever the source proposes, and hashed at
@@ -266,7 +262,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
     QByteArray m_path;
 };
 

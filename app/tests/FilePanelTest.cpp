@@ -5,6 +5,7 @@
 #include "app/FontColor.h"
 #include "app/Main.h"
 #include "app/Program.h"
+#include "app/tests/Titles.h"
 #include "app/tests/WindowTest.h"
 #include "testsupport/TestFiles.h"
 
@@ -14,6 +15,7 @@
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/LocaleScope.h"
 #include "testsupport/ModalAnswerer.h"
+#include "util/ErrorReason.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -242,19 +244,8 @@ Q_DECLARE_METATYPE(FormAction)
 class FilePanelTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        SetApplicationTitle(kSwedishApplicationTitle);
-        platform::setCommandLineParameters(QStringList{"/ENGLISH"});
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        m_folder.reset();
-        platform::setCommandLineParameters(std::nullopt);
-    }
+    void init() { startTestInFolder(); }
+    void cleanup() { endTest(); }
 
     void calculate_data()
     {
@@ -464,10 +455,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QList<int>>("percents");
         QTest::newRow("locked by another program")
-            << Fault::Locked << "/ENGLISH"
-            << "another program is using it" << QList<int>{0};
+            << Fault::Locked << "/ENGLISH" << QString::fromUtf16(kInUseEnglish) << QList<int>{0};
         QTest::newRow("locked, Swedish")
-            << Fault::Locked << "/SWEDISH" << u"ett annat program använder den"_qs << QList<int>{0};
+            << Fault::Locked << "/SWEDISH" << QString::fromUtf16(kInUseSwedish) << QList<int>{0};
         QTest::newRow("vanished before the open") << Fault::Vanished << "/ENGLISH"
                                                   << "no such file or folder" << QList<int>{0};
         QTest::newRow("vanished, Swedish") << Fault::Vanished << "/SWEDISH"
@@ -570,8 +560,8 @@ private slots:
     {
         QTest::addColumn<int>("lParam");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("a report") << 0 << "SHA1 1.20 - 42 %...";
-        QTest::newRow("second value not 0") << 1 << "SHA1 1.20";
+        QTest::newRow("a report") << 0 << kSwedishTitle + u" - 42 %..."_qs;
+        QTest::newRow("second value not 0") << 1 << kSwedishTitle;
     }
     void progressReport()
     {
@@ -1023,9 +1013,6 @@ private slots:
             QCOMPARE(Answerer.count(), 0);
         }
     }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(FilePanelTest)

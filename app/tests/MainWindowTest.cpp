@@ -1,7 +1,9 @@
 #include "app/Application.h"
 #include "app/Main.h"
+#include "app/tests/Titles.h"
 #include "app/tests/WindowTest.h"
 
+#include "app/FontColor.h"
 #include "app/InputLimit.h"
 #include "platform/Platform.h"
 #include "testsupport/LocaleScope.h"
@@ -22,7 +24,7 @@ struct Captions {
         sha1ValueCompare, calculate, filter, dialogTitle;
 };
 
-const Captions kSwedish{u"SHA1 1.20"_qs,
+const Captions kSwedish{kSwedishTitle,
                         u"&Arkiv"_qs,
                         u"&Avsluta!"_qs,
                         u"&Hjälp"_qs,
@@ -37,7 +39,7 @@ const Captions kSwedish{u"SHA1 1.20"_qs,
                         u"Alla filer (*.*)|*.*"_qs,
                         u"Bläddra..."_qs};
 
-const Captions kEnglish{u"KV-SHA1 1.20"_qs,
+const Captions kEnglish{kEnglishTitle,
                         u"&File"_qs,
                         u"&Quit!"_qs,
                         u"&Help"_qs,
@@ -76,16 +78,8 @@ public:
 class MainWindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        SetApplicationTitle(kSwedishApplicationTitle);
-        platform::setCommandLineParameters(QStringList{});
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        platform::setCommandLineParameters(std::nullopt);
-    }
+    void init() { startTest(QStringList{}); }
+    void cleanup() { endTest(); }
 
     void captions_data()
     {
@@ -208,7 +202,7 @@ private slots:
     {
         platform::setCommandLineParameters(QStringList{"/ENGLISH"});
         TfrmMain &Form = makeForm(false);
-        QCOMPARE(Form.frmMainClient->size(), QSize(753, 289));
+        QCOMPARE(Form.frmMainClient->size(), kClientAreaSize);
         QCOMPARE(Form.frmMainClient->pos(), QPoint(0, Form.mnuMain->height()));
         const struct {
             QWidget *Control;
@@ -260,7 +254,7 @@ private slots:
             QCOMPARE(Control->font().pixelSize(), 12);
             QVERIFY2(QFontInfo(Control->font()).fixedPitch(), Control->objectName().toUtf8());
         }
-        const QRgb Grey = Rgb(240, 240, 240);
+        const QRgb Grey = kReadOnlyBackground.rgb();
         for (QLineEdit *Box : {Form.txtSHA1Value, Form.txtTextSHA1Value}) {
             QVERIFY(Box->isReadOnly());
             for (auto Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -298,7 +292,7 @@ private slots:
     {
         TfrmMain &Form = makeForm();
         const QSize Size = Form.size();
-        QCOMPARE(Size, QSize(753, 289 + Form.mnuMain->height()));
+        QCOMPARE(Size, kClientAreaSize + QSize(0, Form.mnuMain->height()));
         QCOMPARE(Form.minimumSize(), Size);
         QCOMPARE(Form.maximumSize(), Size);
         QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -335,8 +329,8 @@ private slots:
         QTest::addColumn<QColor>("face");
         QTest::addColumn<QColor>("dark");
         QTest::addColumn<QColor>("light");
-        QTest::newRow("button face")
-            << QColor(240, 240, 240) << QColor(200, 200, 200) << QColor(255, 255, 255);
+        QTest::newRow("a light grey, its lighter shade cut at white")
+            << QColor(230, 230, 230) << QColor(190, 190, 190) << QColor(255, 255, 255);
         QTest::newRow("another colour")
             << QColor(100, 150, 230) << QColor(60, 110, 190) << QColor(140, 190, 255);
     }
@@ -350,7 +344,7 @@ private slots:
         Palette.setColor(QPalette::Window, face);
         Form.setPalette(Palette);
         const QImage Image = Form.frmMainClient->grab().toImage();
-        QCOMPARE(Image.size(), QSize(753, 289));
+        QCOMPARE(Image.size(), kClientAreaSize);
         const struct {
             QPoint From, To;
             bool Horizontal;
@@ -434,7 +428,7 @@ private slots:
         ModalAnswerer Answerer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
         QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
         QCOMPARE(Answerer.count(), 1);
-        QCOMPARE(Answerer.box().caption, "KV-SHA1 1.20");
+        QCOMPARE(Answerer.box().caption, kEnglishTitle);
         QCOMPARE(Answerer.box().text, u"Disken är full"_qs);
         QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
         QCOMPARE(Answerer.box().buttons, QMessageBox::Ok);
@@ -450,7 +444,7 @@ private slots:
         QTimer::singleShot(0, &Form, [] { throw std::logic_error("timer"); });
         QTRY_COMPARE(Answerer.count(), 3);
         QCOMPARE(Answerer.box(2).text, "timer");
-        QCOMPARE(Answerer.box(2).caption, "KV-SHA1 1.20");
+        QCOMPARE(Answerer.box(2).caption, kEnglishTitle);
 
         QVERIFY(Form.isVisible());
         Form.txtFileName->setFocus();

@@ -12,6 +12,7 @@
 
 #include "platform/Platform.h"
 #include "testsupport/ModalAnswerer.h"
+#include "util/ErrorReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,8 +81,8 @@ bool LockedDigestFile(const QString &Signature, std::unique_ptr<FileLock> &Lock)
     return Lock->held();
 }
 
-const QString kInUseEnglish = u"another program is using it"_qs;
-const QString kInUseSwedish = u"ett annat program använder den"_qs;
+const QString kInUseEnglishText = QString::fromUtf16(kInUseEnglish);
+const QString kInUseSwedishText = QString::fromUtf16(kInUseSwedish);
 
 } // namespace
 
@@ -92,25 +93,15 @@ class SignatureFileTest : public QObject, public WindowFixture {
 private slots:
     void init()
     {
-        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs});
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_folder->isValid());
-        m_file = m_folder->filePath(u"a.bin"_qs);
+        startTestOnFile();
         m_signature = m_file + u".SHA1"_qs;
-        QVERIFY(WriteFile(m_file, "abc"));
-        makeForm();
-        // As Calculate leaves it; the digest is put in directly.
-        m_form->txtFileName->setText(m_file);
-        m_form->txtSHA1Value->setText(kAbcDigest);
     }
     void cleanup()
     {
-        m_form.reset();
         if (m_folder)
             QFile::setPermissions(m_folder->path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_folder.reset();
-        platform::setCommandLineParameters(std::nullopt);
+        endTest();
     }
 
     // F5 with any modifiers writes the 40 bytes of the digest, nothing more, and says nothing.
@@ -391,13 +382,13 @@ private slots:
             << u"/ENGLISH"_qs << Obstacle(FolderOfThatName) << false << IsAFolder(true)
             << u"a.bin.SHA1/inside"_qs << false << 1;
         QTest::newRow("locked by another program")
-            << u"/ENGLISH"_qs << Obstacle(LockedFile) << false << kInUseEnglish << u"a.bin.SHA1"_qs
-            << true << 2;
+            << u"/ENGLISH"_qs << Obstacle(LockedFile) << false << kInUseEnglishText
+            << u"a.bin.SHA1"_qs << true << 2;
         QTest::newRow("a folder without write permission")
             << u"/ENGLISH"_qs << Obstacle(ReadOnlyFolder) << true << NoPermission(true)
             << u"a.bin.SHA1"_qs << true << 2;
-        QTest::newRow("Swedish") << u"/SWEDISH"_qs << Obstacle(LockedFile) << false << kInUseSwedish
-                                 << u"a.bin.SHA1"_qs << true << 2;
+        QTest::newRow("Swedish") << u"/SWEDISH"_qs << Obstacle(LockedFile) << false
+                                 << kInUseSwedishText << u"a.bin.SHA1"_qs << true << 2;
     }
     void failedWriteKeepsTheOldFile()
     {
@@ -441,11 +432,11 @@ private slots:
         QTest::addColumn<bool>("rootPasses"); // root reads any file
         QTest::addColumn<QString>("reason");
         QTest::newRow("locked by another program")
-            << u"/ENGLISH"_qs << Obstacle(LockedDigestFile) << false << kInUseEnglish;
+            << u"/ENGLISH"_qs << Obstacle(LockedDigestFile) << false << kInUseEnglishText;
         QTest::newRow("no permission to read")
             << u"/ENGLISH"_qs << Obstacle(UnreadableFile) << true << NoPermission(true);
         QTest::newRow("Swedish") << u"/SWEDISH"_qs << Obstacle(LockedDigestFile) << false
-                                 << kInUseSwedish;
+                                 << kInUseSwedishText;
     }
     void unreadableSignatureFile()
     {
@@ -473,8 +464,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_file, m_signature;
+    QString m_signature;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(SignatureFileTest)

@@ -102,12 +102,8 @@ char *toString(const Verdict &Shown)
 class TextPanelTest : public QObject, public WindowFixture {
     Q_OBJECT
 private slots:
-    void init() { platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs}); }
-    void cleanup()
-    {
-        m_form.reset();
-        platform::setCommandLineParameters(std::nullopt);
-    }
+    void init() { startTest(QStringList{u"/ENGLISH"_qs}); }
+    void cleanup() { endTest(); }
 
     // The user types the expected digest one key at a time, corrects it, and clears it; each
     // panel in turn, the other panel's verdict never moving.

@@ -5,7 +5,10 @@
 
 #include "app/Application.h"
 #include "app/Main.h"
+#include "platform/Platform.h"
+#include "testsupport/TestFiles.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -22,8 +25,9 @@ inline std::unique_ptr<TfrmMain> NewForm(bool Shown = true)
     return Form;
 }
 
-// WindowFixture keeps the window of the running test function; makeForm replaces it, shown or not
-// as NewForm makes it. A test class clears m_form in its cleanup.
+// WindowFixture keeps the window of the running test function and the folder of its files;
+// makeForm replaces the window, shown or not as NewForm makes it. A test class's init calls one of
+// the start functions, and its cleanup calls endTest.
 class WindowFixture {
 protected:
     TfrmMain &makeForm(bool Shown = true)
@@ -32,7 +36,48 @@ protected:
         return *m_form;
     }
 
+    // startTest gives the test what a program starts with and an earlier test may have changed:
+    // the command line Parameters and the Swedish title, which a window made in English sets for
+    // the whole process.
+    void startTest(const QStringList &Parameters)
+    {
+        SetApplicationTitle(kSwedishApplicationTitle);
+        platform::setCommandLineParameters(Parameters);
+    }
+
+    // startTestInFolder starts the test in English, with a new empty folder m_folder for its files.
+    void startTestInFolder()
+    {
+        startTest(QStringList{QStringLiteral("/ENGLISH")});
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    // startTestOnFile starts the test in a folder with the file m_file ("a.bin", holding "abc") and
+    // a shown window that names it and holds its digest in the result box, as Calculate leaves it.
+    void startTestOnFile()
+    {
+        startTestInFolder();
+        if (QTest::currentTestFailed())
+            return;
+        m_file = m_folder->filePath(QStringLiteral("a.bin"));
+        QVERIFY(WriteFile(m_file, "abc"));
+        makeForm();
+        m_form->txtFileName->setText(m_file);
+        m_form->txtSHA1Value->setText(Sha1Text("abc"));
+    }
+
+    // endTest closes the window, removes the folder and gives the process its own command line.
+    void endTest()
+    {
+        m_form.reset();
+        m_folder.reset();
+        platform::setCommandLineParameters(std::nullopt);
+    }
+
     std::unique_ptr<TfrmMain> m_form;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_file;
 };
 
 // KVSHA1_WINDOW_TEST_MAIN is QTEST_MAIN with the program's TApplication, whose notify shows an

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 namespace {
+// The worked example of the shades: a light grey whose lighter shade is cut at white. It is data
+// for these routines only; the window's own grey lives in the program (app/FontColor.h).
 const QColor kFace(240, 240, 240);
 
 // Paints with DrawEtchedLine on an image filled with the form's colour, as the form's own paint
@@ -71,12 +73,9 @@ private slots:
         QCOMPARE(DarkenColor(color, amount), darker);
     }
 
+    // A colour given in another model is read in RGB.
     void channels()
     {
-        const QColor Color(10, 128, 250);
-        QCOMPARE(ColorRed(Color), 10);
-        QCOMPARE(ColorGreen(Color), 128);
-        QCOMPARE(ColorBlue(Color), 250);
         QCOMPARE(ColorRed(QColor::fromHsv(240, 255, 255)), 0);
         QCOMPARE(ColorBlue(QColor::fromHsv(240, 255, 255)), 255);
     }

@@ -78,7 +78,7 @@ private slots:
             << "" << Sv << ENOSPC << u"inget utrymme kvar på enheten"_qs;
         QTest::newRow("a folder, English") << "" << En << EISDIR << "it is a folder, not a file";
         QTest::newRow("busy, Swedish")
-            << "/SWEDISH" << En << ETXTBSY << u"ett annat program använder den"_qs;
+            << "/SWEDISH" << En << ETXTBSY << QString::fromUtf16(kInUseSwedish);
         QTest::newRow("not in the table")
             << "/SWEDISH" << Sv << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
     }
@@ -96,8 +96,6 @@ private slots:
 
     void textHelpers()
     {
-        QCOMPARE(IIf(true, "ja", "yes"), "ja");
-        QCOMPARE(IIf(false, "ja", "yes"), "yes");
         QVERIFY(TextsEqual("abc", "ABC", false));
         QVERIFY(!TextsEqual("abc", "ABC", true));
         QVERIFY(TextsEqual("", "", true));

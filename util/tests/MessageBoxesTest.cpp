@@ -93,9 +93,9 @@ private slots:
                                            << "Skriva över?"
                                            << "Confirm" << B::Question;
         QTest::newRow("own caption wins") << Routine::About << Sv << "x"
-                                          << "SHA1 1.20"
+                                          << "Om programmet"
                                           << "x"
-                                          << "SHA1 1.20" << B::Information;
+                                          << "Om programmet" << B::Information;
         QTest::newRow("blank caption is a caption") << Routine::Error << En << "x"
                                                     << "  "
                                                     << "x"
