@@ -9,6 +9,7 @@
 #include "digest/SHA1File.h"
 #include "digest/SHAKitbox.h"
 #include "platform/Platform.h"
+#include "testsupport/SlowDisk.h"
 #include "util/Kitbox.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -215,16 +217,15 @@ void StopsAndGaps(const Options &O)
                      StopKey::Escape);
         // Every read of the hash's reader thread takes as long as 30 MB/s would: at that speed a
         // percent of the file takes 1.4 s. The runs end at the stop.
-        g_SHA1FileReadDelay = [](std::size_t Bytes) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(double(Bytes) / 30e6));
-        };
+        auto Disk = std::make_unique<SlowDisk>(
+            [](std::size_t Bytes) { return std::chrono::duration<double>(double(Bytes) / 30e6); });
         PrintHashRun("read at 30 MB/s, Esc after 4 s",
                      HashThroughWindow(Form, Path, StopKey::Escape, std::chrono::seconds(4)),
                      StopKey::Escape);
         PrintHashRun("read at 30 MB/s, Quit after 4 s",
                      HashThroughWindow(Form, Path, StopKey::Quit, std::chrono::seconds(4)),
                      StopKey::Quit);
-        g_SHA1FileReadDelay = nullptr;
+        Disk.reset();
         unlink(Path.c_str());
     }
 }

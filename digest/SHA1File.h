@@ -14,7 +14,6 @@
 #include "fileio/FileAccess.h"
 
 #include <chrono>
-#include <cstddef>
 #include <string>
 
 // The longest the GUI waits for its next pause while a file is digested, short of one read of the
@@ -68,9 +67,3 @@ protected:
 // through, with the file closed.
 FileResult SHA1File(HashProgressReceiver *Window, const std::string &FileName, TSHA1Digest &Digest,
                     bool *AttackFound = nullptr);
-
-// For the benchmark and the tests only; the program never sets it. When set, the read-ahead thread
-// calls it after each read with the number of bytes delivered, and it sleeps there as long as a
-// slower disk would have taken, so that waiting for the disk can be seen on a machine whose files
-// are all cached.
-extern void (*g_SHA1FileReadDelay)(std::size_t Bytes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileio/Descriptor.h"
+#include "testsupport/ExclusivelyLockable.h"
 
 #include <QFile>
 #include <QString>
@@ -26,3 +27,9 @@ private:
     Descriptor m_file;
     bool m_held = false;
 };
+
+// ExclusivelyLockable for a name as Qt holds it.
+inline bool ExclusivelyLockable(const QString &Name)
+{
+    return ExclusivelyLockable(QFile::encodeName(Name).toStdString());
+}

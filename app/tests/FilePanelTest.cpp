@@ -9,12 +9,13 @@
 #include "app/tests/WindowTest.h"
 #include "testsupport/TestFiles.h"
 
-#include "digest/SHA1File.h"
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
 #include "testsupport/BoxRecorder.h"
+#include "testsupport/FileLock.h"
 #include "testsupport/LocaleScope.h"
 #include "testsupport/ModalAnswerer.h"
+#include "testsupport/SlowDisk.h"
 #include "util/ErrorReason.h"
 
 #include <QClipboard>
@@ -176,17 +177,6 @@ QWidget *FocusOnReturn(TfrmMain &Form)
 
 const QList<int> kReportsOf32768{0, 12, 25, 38, 50, 62, 75, 88, 100, 100};
 
-// ExclusivelyLockable tells whether a writer could take the file's lock now, as it can only once
-// the hash has released the file.
-bool ExclusivelyLockable(const QString &Name)
-{
-    const int File = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
-    const bool Locked = File >= 0 && ::flock(File, LOCK_EX | LOCK_NB) == 0;
-    if (File >= 0)
-        ::close(File);
-    return Locked;
-}
-
 enum class EscapeTo { Window, FocusWidget, MenuBar, Posted };
 
 // PressEscape presses Esc during a hash, with the key landing in different places: every control
@@ -212,24 +202,6 @@ void PressEscape(TfrmMain &Form, EscapeTo Where)
         break;
     }
 }
-
-// SlowDisk makes every read of the file digest take Delay longer while it exists.
-class SlowDisk {
-public:
-    explicit SlowDisk(int DelayMs)
-    {
-        s_delayMs = DelayMs;
-        g_SHA1FileReadDelay = [](std::size_t) {
-            QThread::msleep(s_delayMs);
-        };
-    }
-    ~SlowDisk() { g_SHA1FileReadDelay = nullptr; }
-    SlowDisk(const SlowDisk &) = delete;
-    SlowDisk &operator=(const SlowDisk &) = delete;
-
-private:
-    static inline int s_delayMs = 0;
-};
 
 } // namespace
 
@@ -916,7 +888,7 @@ private slots:
     // delivered enough for the next report.
     void slowDiskStaysResponsive()
     {
-        const SlowDisk Disk(400);
+        const SlowDisk Disk([](std::size_t) { return std::chrono::milliseconds(400); });
         const QString Name = m_folder->filePath("slow.bin");
         QVERIFY(WriteFile(Name, Contents(3 << 20)));
         TfrmMain &Form = makeForm();

@@ -5,6 +5,8 @@
 #include "digest/SHA1File.h"
 
 #include "digest/tests/CollisionFixtures.h"
+#include "testsupport/ExclusivelyLockable.h"
+#include "testsupport/SlowDisk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +22,6 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -680,33 +681,6 @@ private:
     bool Stop = false;
 };
 
-// SlowDisk makes every read of the read-ahead thread take Delay longer, for the life of the object.
-class SlowDisk {
-public:
-    explicit SlowDisk(std::chrono::milliseconds Delay)
-    {
-        s_Delay = Delay;
-        g_SHA1FileReadDelay = [](std::size_t) {
-            std::this_thread::sleep_for(s_Delay);
-        };
-    }
-    ~SlowDisk() { g_SHA1FileReadDelay = nullptr; }
-    SlowDisk(const SlowDisk &) = delete;
-    SlowDisk &operator=(const SlowDisk &) = delete;
-
-private:
-    static inline std::chrono::milliseconds s_Delay{};
-};
-
-bool ExclusivelyLockable(const std::string &P)
-{
-    const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool Locked = Descriptor >= 0 && ::flock(Descriptor, LOCK_EX | LOCK_NB) == 0;
-    if (Descriptor >= 0)
-        ::close(Descriptor);
-    return Locked;
-}
-
 // A stop asked for in any pause ends the digest there: Cancelled, no further report, the digest
 // untouched and the file released at once, the reader thread included (a slot it still filled
 // would keep the lock). Asked after each pause and at no other time.
@@ -767,7 +741,7 @@ TEST_F(SHA1FileTest, SlowDiskStillPausesBetweenReports)
 {
     // Each read of a slot takes longer than kPauseInterval, so the wait for the first one cannot
     // end without a pause.
-    const SlowDisk Disk(kPauseInterval * 3);
+    const SlowDisk Disk([](std::size_t) { return kPauseInterval * 3; });
     const auto Bytes = RandomBytes((2 << 20) + 300);
     const std::string P = Write("slow.bin", Bytes);
 

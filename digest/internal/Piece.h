@@ -1,0 +1,61 @@
+// A piece of the file as the file digest takes it, and the digest of one piece with the bytes
+// ahead of it asked into the processor's cache meanwhile.
+
+#pragma once
+
+#include "digest/SHAKitbox.h"
+#include "digest/internal/CollisionDetect.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kvsha1::internal {
+
+// The engine is fed, and the percentage worked out, once per piece of this size. The percentages
+// a file reports depend on it, so it does not change with the size of the reads.
+inline constexpr std::size_t kPieceSize = 4096;
+
+// PieceCandidates are the blocks of one piece that passed the collision filter: List holds them
+// with their block numbers counted from block FirstBlock of the piece's slot, in order.
+struct PieceCandidates {
+    std::span<const CollisionCandidate> List;
+    std::size_t FirstBlock = 0;
+};
+
+// Piece is one piece of the file as the digest loop takes it.
+struct Piece {
+    const std::uint8_t *Data = nullptr;
+    // The file's next bytes follow the piece in memory up to here, and may be asked for ahead.
+    const std::uint8_t *FetchEnd = nullptr;
+    PieceCandidates Candidates;
+};
+
+// The reader's copy leaves the bytes in the other core's cache, and the processor's own prefetcher
+// stops at every 4 KiB page, so the digest asks for the bytes kFetchAhead beyond where it works. It
+// asks a little at a time, kFetchStep bytes for every kFetchStep digested: a whole piece asked for
+// at once fills the processor's queue of outstanding misses, and the digest stalls until it drains.
+inline constexpr std::uint32_t kFetchStep = 1024;
+inline constexpr std::size_t kFetchAhead = 4096;
+
+// UpdateFetchingAhead is SHA1Update on Length bytes at Data, asking for the bytes ahead of them up
+// to FetchEnd meanwhile. Inline, as the digest loop calls it for every piece.
+inline void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data,
+                                std::uint32_t Length, const std::uint8_t *FetchEnd)
+{
+    for (std::uint32_t Done = 0; Done < Length;) {
+        const std::uint32_t Step = std::min(kFetchStep, Length - Done);
+        const std::uint8_t *const At = Data + Done;
+        if (FetchEnd > At && std::size_t(FetchEnd - At) > kFetchAhead) {
+            const std::uint8_t *const Ahead = At + kFetchAhead;
+            const std::size_t Fetch = std::min(std::size_t(Step), std::size_t(FetchEnd - Ahead));
+            for (std::size_t Line = 0; Line < Fetch; Line += 64)
+                __builtin_prefetch(Ahead + Line);
+        }
+        SHA1Update(Context, At, Step);
+        Done += Step;
+    }
+}
+
+} // namespace kvsha1::internal
