@@ -1,7 +1,9 @@
 // The filter's relations: for each vector, the pairs of expanded message bits whose XOR every
 // block of an attack along that vector fixes. They are the published unavoidable conditions, and
 // they are data, not derived here: they come out of a search over the attack's differential paths,
-// which the vector's definition alone does not replace.
+// which the vector's definition alone does not replace. digest/tests/RelationTest.cpp holds every
+// row against the published list, so that a wrong bit in any vector's rows fails a test, not only
+// in the vector that the public attacks use.
 
 #pragma once
 
