@@ -46,15 +46,16 @@ void DetectorSection(const Options &O)
     std::vector<std::uint32_t> Masks(kBlocks);
 
     std::vector<Contestant> Contestants;
-    for (const auto &V : kvsha1::internal::CollisionFilterVariants())
-        if (V.CpuHasIt)
-            Contestants.push_back({std::string("filter ") + V.Name, Bytes, [&, F = V.Function] {
-                                       return Seconds([&] {
-                                           for (int P = 0; P < kPasses; ++P)
-                                               F(Buffer.data(), kBlocks, Masks.data());
-                                           g_Sink = Masks[0];
-                                       });
-                                   }});
+    for (const auto &V : kvsha1::internal::CollisionWidths())
+        if (V.usable())
+            Contestants.push_back(
+                {std::string("filter ") + V.Name, Bytes, [&, F = V.FilterBatches] {
+                     return Seconds([&] {
+                         for (int P = 0; P < kPasses; ++P)
+                             F(Buffer.data(), kBlocks, Masks.data());
+                         g_Sink = Masks[0];
+                     });
+                 }});
 
     // The checks of the buffer's candidates, over and over: their number stands in for bytes.
     std::uint32_t Chain[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
@@ -66,13 +67,13 @@ void DetectorSection(const Options &O)
         Checks += std::size_t(std::popcount(Job.Vectors));
     constexpr int kCheckPasses = 16;
     const std::size_t FirstCheck = Contestants.size();
-    for (const auto &V : kvsha1::internal::CollisionCheckVariants())
-        if (V.CpuHasIt)
+    for (const auto &V : kvsha1::internal::CollisionWidths())
+        if (V.usable())
             Contestants.push_back({std::string("full checks, ") + V.Name + " batches",
-                                   double(Checks) * kCheckPasses, [&, F = V.Function] {
+                                   double(Checks) * kCheckPasses, [&, F = V.CheckJobs] {
                                        return Seconds([&] {
                                            for (int P = 0; P < kCheckPasses; ++P)
-                                               g_Sink = F(Jobs);
+                                               g_Sink = F(Jobs.data(), Jobs.size());
                                        });
                                    }});
     Contestants.push_back({"full checks, one by one", double(Checks) * kCheckPasses, [&] {

@@ -23,6 +23,13 @@
 // own; a file that ends after them has no twin.
 //
 // Bit i of a vector mask stands for DisturbanceVectors()[i].
+//
+// Where the parts live: the vectors and their message differences in DisturbanceVectors.h, the
+// filter's relations in CollisionRelations.h (both here in internal/); the filter in
+// CollisionFilter.cpp around the body in CollisionFilterLanes.inc; the full check in
+// CollisionCheck.cpp around the body in CollisionCheckLanes.inc; one build of both bodies per lane
+// width in CollisionLanes_*.cpp; and the choice of width in CpuDispatch.cpp, with the choice of
+// compression variant.
 
 #pragma once
 
@@ -62,21 +69,6 @@ std::uint32_t CollisionFilter(const std::uint32_t W[80]);
 // works on several blocks at once; this is the form to call on bulk data.
 void CollisionFilterBlocks(const std::uint8_t *Data, std::size_t Blocks, std::uint32_t *Masks);
 
-using FilterBatchesFunction = std::size_t (*)(const std::uint8_t *Data, std::size_t Blocks,
-                                              std::uint32_t *Masks);
-
-// CollisionFilterVariant is one build of the bulk filter, for the tests and the benchmark. Its
-// Function fills Masks for as many leading blocks as make whole batches of its width and returns
-// how many that was. CollisionFilterBlocks uses the first variant whose CpuHasIt is set; the
-// last one is portable and always usable.
-struct CollisionFilterVariant {
-    const char *Name;
-    FilterBatchesFunction Function;
-    bool CpuHasIt;
-};
-
-std::span<const CollisionFilterVariant> CollisionFilterVariants();
-
 // CollisionCandidate is a block that passed the filter: its index among the blocks handed to
 // FindCollisionCandidates, and the vectors it passed for.
 struct CollisionCandidate {
@@ -109,26 +101,57 @@ struct CollisionCheckJob {
 // CheckCollisionJobs runs the full check of every job and says whether any of them closes a
 // collision: the same answer as IsCollisionBlock job by job. It starts from the block's output,
 // so it reaches the test step in 15 or 22 steps back instead of 58 or 65 forward, and it runs as
-// many checks side by side as the widest lane vector holds: the steps of one check depend on each
+// many checks side by side as the chosen lane width holds: the steps of one check depend on each
 // other, those of different checks do not. A batch that is not full is padded with copies of one
 // of its checks, so a single job costs as much as a whole batch (still only a few microseconds).
 bool CheckCollisionJobs(std::span<const CollisionCheckJob> Jobs);
-
-using CheckJobsFunction = bool (*)(std::span<const CollisionCheckJob> Jobs);
-
-// CollisionCheckVariant is one build of CheckCollisionJobs, for the tests and the benchmark;
-// CheckCollisionJobs uses the first one whose CpuHasIt is set, and the last is portable.
-struct CollisionCheckVariant {
-    const char *Name;
-    CheckJobsFunction Function;
-    bool CpuHasIt;
-};
-
-std::span<const CollisionCheckVariant> CollisionCheckVariants();
 
 // ScanForCollision compresses Blocks consecutive 64-byte blocks of Data into Chain, as
 // SHA1Blocks does, and says whether any of them closes a collision. Chain carries over between
 // calls, so a message fed in pieces of whole blocks gets the same answer as fed at once.
 bool ScanForCollision(std::uint32_t Chain[5], const std::uint8_t *Data, std::size_t Blocks);
+
+// ---- The lane widths -------------------------------------------------------------------------
+
+// The filter and the batched check each exist in one build per lane width, the number of blocks
+// or checks that one instruction handles. Each Function has the contract of the entry point
+// above it: CollisionFilterBatches_* fill Masks for as many leading blocks as make whole batches
+// of its width and return how many that was (CollisionFilterBlocks does the rest one by one);
+// CollisionCheckJobs_* give CheckCollisionJobs' answer for Jobs[0 … Count-1]. _Portable is
+// always present; _Avx2 and _Avx512 exist only when the build includes them (see
+// CollisionWidths) and may be called only on a CPU that has them.
+using FilterBatchesFunction = std::size_t (*)(const std::uint8_t *Data, std::size_t Blocks,
+                                              std::uint32_t *Masks);
+using CheckJobsFunction = bool (*)(const CollisionCheckJob *Jobs, std::size_t Count);
+
+std::size_t CollisionFilterBatches_Portable(const std::uint8_t *Data, std::size_t Blocks,
+                                            std::uint32_t *Masks);
+std::size_t CollisionFilterBatches_Avx2(const std::uint8_t *Data, std::size_t Blocks,
+                                        std::uint32_t *Masks);
+std::size_t CollisionFilterBatches_Avx512(const std::uint8_t *Data, std::size_t Blocks,
+                                          std::uint32_t *Masks);
+bool CollisionCheckJobs_Portable(const CollisionCheckJob *Jobs, std::size_t Count);
+bool CollisionCheckJobs_Avx2(const CollisionCheckJob *Jobs, std::size_t Count);
+bool CollisionCheckJobs_Avx512(const CollisionCheckJob *Jobs, std::size_t Count);
+
+// CollisionWidth describes one lane width for the dispatcher, the tests and the benchmark.
+struct CollisionWidth {
+    const char *Name;                    // "Avx512", "Avx2", "Portable"
+    const char *Needs;                   // the CPU features it needs, for messages
+    FilterBatchesFunction FilterBatches; // nullptr when this build leaves the width out
+    CheckJobsFunction CheckJobs;         // likewise
+    bool CpuHasIt;                       // the running CPU has every feature it needs
+
+    bool usable() const { return FilterBatches != nullptr && CpuHasIt; }
+};
+
+// CollisionWidths lists every width, widest first; the last one is the portable one, which is
+// always usable.
+std::span<const CollisionWidth> CollisionWidths();
+
+// CollisionChosenWidth is the width that CollisionFilterBlocks and CheckCollisionJobs use: the
+// first usable one of CollisionWidths, or the usable one that the environment variable
+// KVSHA1_FILTER_WIDTH names. Filter and check share it, as they share the CPU's registers.
+const CollisionWidth &CollisionChosenWidth();
 
 } // namespace kvsha1::internal

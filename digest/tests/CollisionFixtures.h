@@ -13,9 +13,12 @@
 
 namespace collision_fixtures {
 
+// The folder comes from the build as an absolute path: __FILE__ is only as absolute as the
+// compiler was told, and a compiler cache that rewrites paths to share its entries between source
+// trees makes it relative to the build folder, which the tests do not run in.
 inline std::vector<std::uint8_t> Fixture(const char *Name)
 {
-    const auto Path = std::filesystem::path(__FILE__).parent_path() / "data" / Name;
+    const auto Path = std::filesystem::path(KVSHA1_COLLISION_FIXTURES) / Name;
     std::ifstream In(Path, std::ios::binary);
     std::vector<std::uint8_t> Data{std::istreambuf_iterator<char>(In), {}};
     if (Data.empty())

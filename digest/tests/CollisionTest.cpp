@@ -1,24 +1,36 @@
 // The collision detector against the two public SHA-1 collisions (cut to the blocks that matter),
-// against random data, and its bulk filter against the one-block filter.
+// against random data, and each lane width of its filter and batched check against the one-block
+// forms. A width or compression variant that this build or this CPU lacks is skipped with the
+// reason.
 
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/SHA1Blocks.h"
 #include "digest/tests/CollisionFixtures.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <iterator>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace kvsha1::internal;
 using collision_fixtures::Fixture;
 using collision_fixtures::kFixtures;
 using kvsha1::internal::SHA1BlocksFunction;
+
+namespace kvsha1::internal {
+// Names the width in test messages instead of dumping its bytes.
+void PrintTo(const CollisionWidth &W, std::ostream *Out)
+{
+    *Out << W.Name;
+}
+} // namespace kvsha1::internal
 
 namespace {
 
@@ -173,54 +185,100 @@ TEST(CollisionDetect, FullCheckNeedsTheRightVectorAndChain)
     }
 }
 
-// Every bulk variant that this CPU runs gives the one-block filter's mask for every block, at
-// every count (whole batches and a rest).
-TEST(CollisionDetect, BulkFilterVariantsAgreeWithTheOneBlockFilter)
+namespace {
+
+// WhyUnusable says why this build or this CPU cannot run Width, or nothing when it can.
+std::string WhyUnusable(const CollisionWidth &Width)
 {
-    Bytes Data = RandomBytes(64 * 4099, 11);
-    const Bytes Attack = Fixture("sha-mbles-1.bin");
-    std::memcpy(Data.data() + 64 * 17, Attack.data(), Attack.size());
-    const std::size_t Blocks = Data.size() / 64;
+    if (Width.FilterBatches == nullptr)
+        return std::string(Width.Name) + " is not part of this build (KVSHA1_FAST_ENGINES off, or "
+                                         "the compiler lacks the flags)";
+    if (!Width.CpuHasIt)
+        return std::string(Width.Name) + " needs " + Width.Needs + ", which this CPU lacks";
+    return {};
+}
 
-    std::vector<std::uint32_t> Expected(Blocks);
+// FilterCase is random data with the blocks of an attack among them, and the one-block filter's
+// mask for each block.
+struct FilterCase {
+    Bytes Data;
+    std::size_t Blocks;
+    std::vector<std::uint32_t> Expected;
     std::size_t Passed = 0;
-    for (std::size_t I = 0; I < Blocks; ++I) {
-        std::uint32_t W[80];
-        ExpandBlock(Data.data() + 64 * I, W);
-        Expected[I] = CollisionFilter(W);
-        Passed += Expected[I] != 0;
-    }
-    // Random blocks do pass for the vectors with few relations; this test needs some that do.
-    EXPECT_GT(Passed, 100u);
+};
 
-    bool AnyRan = false;
-    for (const auto &Variant : CollisionFilterVariants()) {
-        if (!Variant.CpuHasIt) {
-            std::cout << "[ SKIPPED  ] " << Variant.Name << ": this CPU lacks it\n";
-            continue;
+const FilterCase &FilterData()
+{
+    static const FilterCase Case = [] {
+        FilterCase C;
+        C.Data = RandomBytes(64 * 4099, 11);
+        const Bytes Attack = Fixture("sha-mbles-1.bin");
+        std::memcpy(C.Data.data() + 64 * 17, Attack.data(), Attack.size());
+        C.Blocks = C.Data.size() / 64;
+        C.Expected.resize(C.Blocks);
+        for (std::size_t I = 0; I < C.Blocks; ++I) {
+            std::uint32_t W[80];
+            ExpandBlock(C.Data.data() + 64 * I, W);
+            C.Expected[I] = CollisionFilter(W);
+            C.Passed += C.Expected[I] != 0;
         }
-        AnyRan = true;
-        for (std::size_t Count : {Blocks, std::size_t(1), std::size_t(23)}) {
-            std::vector<std::uint32_t> Masks(Count, 0xDEADBEEF);
-            const std::size_t Done = Variant.Function(Data.data(), Count, Masks.data());
-            ASSERT_LE(Done, Count);
-            for (std::size_t I = 0; I < Done; ++I)
-                ASSERT_EQ(Masks[I], Expected[I]) << Variant.Name << " block " << I;
-        }
-    }
-    EXPECT_TRUE(AnyRan);
+        return C;
+    }();
+    return Case;
+}
 
-    std::vector<std::uint32_t> Masks(Blocks);
-    CollisionFilterBlocks(Data.data(), Blocks, Masks.data());
-    EXPECT_EQ(Masks, Expected);
+class CollisionWidthTest : public ::testing::TestWithParam<CollisionWidth> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string Why = WhyUnusable(GetParam()); !Why.empty())
+            GTEST_SKIP() << Why;
+    }
+};
+
+} // namespace
+
+// The bulk entry points give the one-block filter's mask for every block, whatever width the
+// dispatcher chose.
+TEST(CollisionDetect, BulkFilterAgreesWithTheOneBlockFilter)
+{
+    const FilterCase &Case = FilterData();
+    // Random blocks do pass for the vectors with few relations; these tests need some that do.
+    EXPECT_GT(Case.Passed, 100u);
+
+    std::vector<std::uint32_t> Masks(Case.Blocks);
+    CollisionFilterBlocks(Case.Data.data(), Case.Blocks, Masks.data());
+    EXPECT_EQ(Masks, Case.Expected);
 
     std::vector<CollisionCandidate> Candidates = {{999999, 1}};
-    FindCollisionCandidates(Data.data(), Blocks, Candidates);
-    ASSERT_EQ(Candidates.size(), Passed + 1);
+    FindCollisionCandidates(Case.Data.data(), Case.Blocks, Candidates);
+    ASSERT_EQ(Candidates.size(), Case.Passed + 1);
     EXPECT_EQ(Candidates[0].Block, 999999u);
     for (std::size_t I = 1; I < Candidates.size(); ++I)
-        EXPECT_EQ(Candidates[I].Vectors, Expected[Candidates[I].Block]);
+        EXPECT_EQ(Candidates[I].Vectors, Case.Expected[Candidates[I].Block]);
 }
+
+// Each width gives the one-block filter's mask for every block it does, at every count (whole
+// batches and a rest).
+TEST_P(CollisionWidthTest, FilterAgreesWithTheOneBlockFilter)
+{
+    const FilterCase &Case = FilterData();
+    for (std::size_t Count : {Case.Blocks, std::size_t(1), std::size_t(23)}) {
+        std::vector<std::uint32_t> Masks(Count, 0xDEADBEEF);
+        const std::size_t Done = GetParam().FilterBatches(Case.Data.data(), Count, Masks.data());
+        ASSERT_LE(Done, Count);
+        // Every width does all whole batches of 16: one that left them to the caller would be
+        // tested on nothing here.
+        EXPECT_GE(Done, Count - Count % 16);
+        for (std::size_t I = 0; I < Done; ++I)
+            ASSERT_EQ(Masks[I], Case.Expected[I]) << "block " << I;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWidths, CollisionWidthTest, ::testing::ValuesIn(CollisionWidths()),
+                         [](const ::testing::TestParamInfo<CollisionWidth> &Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // Ordinary data: many blocks pass the filter, none passes the full check.
 TEST(CollisionDetect, RandomDataIsNotFlagged)
@@ -262,51 +320,111 @@ std::vector<CollisionCheckJob> JobsOf(const Bytes &Data, std::size_t Blocks,
 
 } // namespace
 
+namespace {
+
+// BatchSetup is one pairing of a compression variant, which makes the chaining values, with a
+// width of the batched check.
+struct BatchSetup {
+    SHA1Variant Compression;
+    CollisionWidth Width;
+};
+
+void PrintTo(const BatchSetup &Setup, std::ostream *Out)
+{
+    *Out << Setup.Compression.Name << " " << Setup.Width.Name;
+}
+
+std::vector<BatchSetup> AllBatchSetups()
+{
+    std::vector<BatchSetup> All;
+    for (const SHA1Variant &Compression : SHA1Variants())
+        for (const CollisionWidth &Width : CollisionWidths())
+            All.push_back({Compression, Width});
+    return All;
+}
+
+class CollisionBatchTest : public ::testing::TestWithParam<BatchSetup> {
+protected:
+    void SetUp() override
+    {
+        const SHA1Variant &Compression = GetParam().Compression;
+        if (!Compression.usable())
+            GTEST_SKIP() << Compression.Name << " is not part of this build or needs "
+                         << Compression.Needs << ", which this CPU lacks";
+        if (const std::string Why = WhyUnusable(GetParam().Width); !Why.empty())
+            GTEST_SKIP() << Why;
+    }
+};
+
+} // namespace
+
 // The batched check, in every width this CPU runs, on chaining values from every compression
 // variant: the closing block of each public collision is found wherever it sits among hundreds of
 // ordinary candidates (both test steps, so both kinds of batch), and nothing else is.
-TEST(CollisionDetect, BatchedChecksFindTheClosingBlockAnywhere)
+TEST_P(CollisionBatchTest, FindsTheClosingBlockAnywhere)
 {
     constexpr std::size_t kRandomBlocks = 6000;
     const Bytes Random = RandomBytes(64 * kRandomBlocks, 5);
-    for (const SHA1Variant &Compression : SHA1Variants()) {
-        if (!Compression.usable()) {
-            std::cout << "[ SKIPPED  ] " << Compression.Name << ": not here\n";
-            continue;
-        }
-        const auto RandomJobs = JobsOf(Random, kRandomBlocks, Compression.Function);
-        ASSERT_GT(RandomJobs.size(), 200u);
-        for (const CollisionCheckVariant &Check : CollisionCheckVariants()) {
-            if (!Check.CpuHasIt) {
-                std::cout << "[ SKIPPED  ] " << Check.Name << ": this CPU lacks it\n";
-                continue;
-            }
-            SCOPED_TRACE(std::string(Compression.Name) + " " + Check.Name);
-            EXPECT_FALSE(Check.Function(RandomJobs));
-            for (const auto &Case : kFixtures) {
-                SCOPED_TRACE(Case.File);
-                const Bytes Data = Fixture(Case.File);
-                const auto Jobs = JobsOf(Data, Case.Blocks, Compression.Function);
-                ASSERT_FALSE(Jobs.empty());
-                EXPECT_TRUE(Check.Function(Jobs));
-                EXPECT_FALSE(Check.Function(JobsOf(Data, Case.Blocks - 1, Compression.Function)));
+    const SHA1BlocksFunction Compress = GetParam().Compression.Function;
+    const CheckJobsFunction Check = GetParam().Width.CheckJobs;
+    auto Checks = [Check](const std::vector<CollisionCheckJob> &Jobs) {
+        return Check(Jobs.data(), Jobs.size());
+    };
+    const auto RandomJobs = JobsOf(Random, kRandomBlocks, Compress);
+    ASSERT_GT(RandomJobs.size(), 200u);
+    EXPECT_FALSE(Checks(RandomJobs));
+    for (const auto &Case : kFixtures) {
+        SCOPED_TRACE(Case.File);
+        const Bytes Data = Fixture(Case.File);
+        const auto Jobs = JobsOf(Data, Case.Blocks, Compress);
+        ASSERT_FALSE(Jobs.empty());
+        EXPECT_TRUE(Checks(Jobs));
+        EXPECT_FALSE(Checks(JobsOf(Data, Case.Blocks - 1, Compress)));
 
-                const CollisionCheckJob Closing = Jobs.back();
-                for (std::size_t At : {std::size_t(0), RandomJobs.size() / 2, RandomJobs.size()}) {
-                    auto Mixed = RandomJobs;
-                    Mixed.insert(Mixed.begin() + std::ptrdiff_t(At), Closing);
-                    EXPECT_TRUE(Check.Function(Mixed)) << "at " << At;
-                }
-                CollisionCheckJob Every = Closing;
-                Every.Vectors = ~0u;
-                EXPECT_TRUE(Check.Function({&Every, 1}));
-                CollisionCheckJob WrongIn = Closing, WrongOut = Closing;
-                WrongIn.ChainIn[3] ^= 0x100;
-                WrongOut.ChainOut[0] ^= 1;
-                EXPECT_FALSE(Check.Function({&WrongIn, 1}));
-                EXPECT_FALSE(Check.Function({&WrongOut, 1}));
-            }
+        const CollisionCheckJob Closing = Jobs.back();
+        for (std::size_t At : {std::size_t(0), RandomJobs.size() / 2, RandomJobs.size()}) {
+            auto Mixed = RandomJobs;
+            Mixed.insert(Mixed.begin() + std::ptrdiff_t(At), Closing);
+            EXPECT_TRUE(Checks(Mixed)) << "at " << At;
         }
+        CollisionCheckJob Every = Closing;
+        Every.Vectors = ~0u;
+        EXPECT_TRUE(Check(&Every, 1));
+        CollisionCheckJob WrongIn = Closing, WrongOut = Closing;
+        WrongIn.ChainIn[3] ^= 0x100;
+        WrongOut.ChainOut[0] ^= 1;
+        EXPECT_FALSE(Check(&WrongIn, 1));
+        EXPECT_FALSE(Check(&WrongOut, 1));
     }
+    EXPECT_FALSE(Check(nullptr, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairings, CollisionBatchTest, ::testing::ValuesIn(AllBatchSetups()),
+                         [](const ::testing::TestParamInfo<BatchSetup> &Info) {
+                             return std::string(Info.param.Compression.Name) + "_" +
+                                    Info.param.Width.Name;
+                         });
+
+// The entry point goes through the chosen width, and no jobs close no collision.
+TEST(CollisionDetect, NoJobsCloseNoCollision)
+{
     EXPECT_FALSE(CheckCollisionJobs({}));
+}
+
+// CI runs the engine's tests once per width with KVSHA1_FILTER_WIDTH set: the dispatcher must then
+// use that width, so that every run really covers the one it names. A misspelt name fails; a
+// width this build or CPU lacks is skipped.
+TEST(CollisionDispatch, TakesTheWidthTheEnvironmentNames)
+{
+    const char *Forced = std::getenv("KVSHA1_FILTER_WIDTH");
+    if (Forced == nullptr)
+        GTEST_SKIP() << "KVSHA1_FILTER_WIDTH is not set";
+    const CollisionWidth *Named = nullptr;
+    for (const CollisionWidth &Width : CollisionWidths())
+        if (std::string(Width.Name) == Forced)
+            Named = &Width;
+    ASSERT_NE(Named, nullptr) << "no width is called " << Forced;
+    if (const std::string Why = WhyUnusable(*Named); !Why.empty())
+        GTEST_SKIP() << Why;
+    EXPECT_STREQ(CollisionChosenWidth().Name, Forced);
 }

@@ -2,6 +2,7 @@
 // every short length, many ways of cutting the same message into pieces, and counts past 2^32 bits.
 
 #include "digest/SHAKitbox.h"
+#include "digest/tests/StandardVectors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,18 +64,7 @@ std::vector<std::uint8_t> PatternBytes(std::size_t Length, std::uint32_t Seed)
 
 TEST(SHA1Engine, StandardVectors)
 {
-    const std::string Million(1000000, 'a');
-    const struct {
-        std::string Message;
-        const char *Digest;
-    } Cases[] = {
-        {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
-        {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
-        {Million, "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
-    };
-    for (const auto &Case : Cases) {
+    for (const auto &Case : standard_vectors::kStandardVectors) {
         TSHA1Digest D;
         SHA1String(Case.Message, D);
         EXPECT_EQ(Hex(D), Case.Digest) << "length " << Case.Message.size();

@@ -5,6 +5,7 @@
 
 #include "digest/SHAKitbox.h"
 #include "digest/internal/SHA1Blocks.h"
+#include "digest/tests/StandardVectors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,17 +87,7 @@ protected:
 
 TEST_P(SHA1VariantTest, StandardVectors)
 {
-    const struct {
-        std::string Message;
-        const char *Digest;
-    } Cases[] = {
-        {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
-        {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
-        {std::string(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
-    };
-    for (const auto &Case : Cases) {
+    for (const auto &Case : standard_vectors::kStandardVectors) {
         const auto *Bytes = reinterpret_cast<const std::uint8_t *>(Case.Message.data());
         EXPECT_EQ(Digest(GetParam().Function, Bytes, Case.Message.size()), Case.Digest)
             << "length " << Case.Message.size();
