@@ -1193,15 +1193,18 @@ private slots:
     }
 
     // The user's list keeps every byte of its own: the program's action goes in as one piece and
-    // comes out again without a trace, whatever the list looks like.
+    // comes out again without a trace, whatever the list looks like. (An empty root written
+    // <actions/> has to open to take the action, and stays open.)
     void thunarListKeepsTheUsersActions_data()
     {
         QTest::addColumn<QByteArray>("list");
-        QTest::newRow("as Thunar writes it") << kUsersActions;
-        QTest::newRow("one line") << QByteArray(
-            "<actions><action><name>Mine</name><unique-id>1-1</unique-id>"
-            "<command>true %f</command><patterns>*</patterns><other-files/>"
-            "</action></actions>");
+        QTest::addColumn<QByteArray>("removed"); // the list after removing, when not list
+        QTest::newRow("as Thunar writes it") << kUsersActions << QByteArray();
+        QTest::newRow("one line")
+            << QByteArray("<actions><action><name>Mine</name><unique-id>1-1</unique-id>"
+                          "<command>true %f</command><patterns>*</patterns><other-files/>"
+                          "</action></actions>")
+            << QByteArray();
         QTest::newRow("indented, comments, CDATA, languages")
             << QByteArray("<?xml version='1.0' encoding='UTF-8'?>\n"
                           "<!-- mine, <actions> and all -->\n"
@@ -1215,15 +1218,21 @@ private slots:
                           "    <text-files/>\n"
                           "  </action>\n"
                           "  <!-- the end -->\n"
-                          "  </actions>\n");
-        QTest::newRow("Windows line breaks") << QByteArray(kUsersActions).replace("\n", "\r\n");
-        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + kUsersActions;
-        QTest::newRow("no line break at the end") << kUsersActions.chopped(1);
-        QTest::newRow("no action") << platform::kEmptyThunarActions;
+                          "  </actions>\n")
+            << QByteArray();
+        QTest::newRow("Windows line breaks")
+            << QByteArray(kUsersActions).replace("\n", "\r\n") << QByteArray();
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + kUsersActions << QByteArray();
+        QTest::newRow("no line break at the end") << kUsersActions.chopped(1) << QByteArray();
+        QTest::newRow("no action") << platform::kEmptyThunarActions << QByteArray();
+        QTest::newRow("empty root written <actions/>")
+            << QByteArray("<?xml version=\"1.0\"?>\n<actions />\n")
+            << QByteArray("<?xml version=\"1.0\"?>\n<actions >\n</actions>\n");
     }
     void thunarListKeepsTheUsersActions()
     {
         QFETCH(QByteArray, list);
+        QFETCH(QByteArray, removed);
         QVERIFY(QDir().mkpath(config() + "/Thunar"));
         QVERIFY(writeBytes(bytes(thunarList()), list, 0600));
         QString Error;
@@ -1241,7 +1250,7 @@ private slots:
             const qsizetype Start = Added.indexOf("<action>\n\t<icon>kvsha1</icon>");
             const qsizetype End = Added.indexOf("</action>", Start) + 9;
             QVERIFY2(Start >= 0 && Added.mid(End, 1) == "\n", Added.constData());
-            QCOMPARE(Added.left(Start) + Added.mid(End + 1), list);
+            QCOMPARE(Added.left(Start) + Added.mid(End + 1), removed.isNull() ? list : removed);
             QList<ThunarAction> Actions = readThunarActions(Added, Error);
             QVERIFY2(Error.isEmpty(), qPrintable(Error));
             QCOMPARE(Actions.size(), Users.size() + 1);
@@ -1253,7 +1262,7 @@ private slots:
 
         IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
         QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
-        QCOMPARE(ReadFile(thunarList()), list);
+        QCOMPARE(ReadFile(thunarList()), removed.isNull() ? list : removed);
         QCOMPARE(modeOf(thunarList()), mode_t(0600));
     }
 
