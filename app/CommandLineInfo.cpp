@@ -29,9 +29,12 @@ QString UsageText()
             "bredvid den (SHA1SUMS med flera). En fil kan också släppas på fönstret.\n"
             "\n"
             "Arkiv-menyn lägger till programmet i snabbmenyn för varje fil i Dolphin,\n"
-            "GNOME Filer och Nemo, och tar bort det igen. Posterna hamnar i användarens\n"
-            "datamapp ($XDG_DATA_HOME, annars ~/.local/share): kio/servicemenus,\n"
-            "nautilus/scripts och nemo/actions.\n"),
+            "GNOME Filer, Nemo, Thunar, Caja och PCManFM-Qt, och tar bort det igen.\n"
+            "Posterna hamnar i användarens datamapp ($XDG_DATA_HOME, annars\n"
+            "~/.local/share): kio/servicemenus, nautilus/scripts, nemo/actions och\n"
+            "file-manager/actions, och i konfigurationsmappen ($XDG_CONFIG_HOME, annars\n"
+            "~/.config): Thunar/uca.xml, där bara programmets egen åtgärd ändras, och\n"
+            "caja/scripts.\n"),
         QStringLiteral(
             "Usage: kvsha1 [/SWEDISH | /ENGLISH] [FILE]\n"
             "\n"
@@ -49,9 +52,12 @@ QString UsageText()
             "(SHA1SUMS and the like). A file can also be dropped on the window.\n"
             "\n"
             "The File menu adds the program to the context menu of every file in Dolphin,\n"
-            "GNOME Files and Nemo, and removes it again. The entries go to the user's data\n"
-            "folder ($XDG_DATA_HOME, else ~/.local/share): kio/servicemenus,\n"
-            "nautilus/scripts and nemo/actions.\n"));
+            "GNOME Files, Nemo, Thunar, Caja and PCManFM-Qt, and removes it again. The\n"
+            "entries go to the user's data folder ($XDG_DATA_HOME, else ~/.local/share):\n"
+            "kio/servicemenus, nautilus/scripts, nemo/actions and file-manager/actions,\n"
+            "and to the configuration folder ($XDG_CONFIG_HOME, else ~/.config):\n"
+            "Thunar/uca.xml, where only the program's own action is changed, and\n"
+            "caja/scripts.\n"));
 }
 
 QString VersionText()

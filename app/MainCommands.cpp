@@ -10,6 +10,8 @@
 #include "util/MessageBoxes.h"
 
 namespace {
+using platform::FileManager;
+using platform::IntegrationOutcome;
 using platform::IntegrationProblem;
 
 // VisiblePath shows a path's control characters as escapes: a line break inside a path would
@@ -68,26 +70,73 @@ QString ProblemText(const IntegrationProblem &Problem, const QByteArray &Program
         return IIf(IsSwedish(), QStringLiteral("%1 tillhör någon annan och lämnades orörd"),
                    QStringLiteral("%1 belongs to someone else and was left alone"))
             .arg(Path);
+    case IntegrationProblem::Kind::ForeignAction:
+        return IIf(IsSwedish(),
+                   QStringLiteral("Åtgärden med programmets id i %1 tillhör någon annan och "
+                                  "lämnades orörd"),
+                   QStringLiteral("The action with the program's id in %1 belongs to someone "
+                                  "else and was left alone"))
+            .arg(Path);
+    case IntegrationProblem::Kind::NotWellFormed:
+        return IIf(IsSwedish(),
+                   QStringLiteral("%1 är inte en välformad lista över Thunar-åtgärder och "
+                                  "lämnades orörd"),
+                   QStringLiteral("%1 is not a well-formed list of Thunar actions and was left "
+                                  "alone"))
+            .arg(Path);
     }
     return Path;
 }
 
+QString FileManagerName(FileManager Manager)
+{
+    switch (Manager) {
+    case FileManager::Dolphin:
+        return QStringLiteral("Dolphin");
+    case FileManager::GnomeFiles:
+        return IIf(IsSwedish(), QStringLiteral("GNOME Filer"), QStringLiteral("GNOME Files"));
+    case FileManager::Nemo:
+        return QStringLiteral("Nemo");
+    case FileManager::Thunar:
+        return QStringLiteral("Thunar");
+    case FileManager::Caja:
+        return QStringLiteral("Caja");
+    case FileManager::PcManFmQt:
+        return QStringLiteral("PCManFM-Qt");
+    }
+    return {};
+}
+
+// FileManagerNames lists the names as a sentence does: "A, B and C".
+QString FileManagerNames(const QList<FileManager> &Managers)
+{
+    QStringList Names;
+    for (const FileManager Manager : Managers)
+        Names << FileManagerName(Manager);
+    const QString Last = Names.takeLast();
+    if (Names.isEmpty())
+        return Last;
+    return Names.join(QStringLiteral(", ")) +
+           IIf(IsSwedish(), QStringLiteral(" och "), QStringLiteral(" and ")) + Last;
+}
+
 // ShowIntegrationOutcome reports a command that went through every entry. Any failure makes it an
-// error box under FailureHeading, which lists what failed and why; otherwise Confirmation is shown.
-// Either way the box ends with the files that were someone else's and were left alone, so that the
-// user knows which file managers got no entry (or kept one) and why.
-void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation,
-                            const QString &FailureHeading,
-                            const QList<IntegrationProblem> &Problems,
+// error box under FailureHeading, which lists what failed and why; otherwise Confirmation is shown,
+// with Reached (%1 the names) naming the file managers that the command reached. Either way the
+// box ends with the files that were someone else's and were left alone, so that the user knows
+// which file managers got no entry (or kept one) and why.
+void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation, const QString &Reached,
+                            const QString &FailureHeading, const IntegrationOutcome &Outcome,
                             const QByteArray &Program = {})
 {
     QStringList Failures;
     QStringList LeftAlone;
-    for (const IntegrationProblem &Problem : Problems)
+    for (const IntegrationProblem &Problem : Outcome.problems)
         (Problem.isFailure() ? Failures : LeftAlone) << ProblemText(Problem, Program);
-    const QString Heading = Failures.isEmpty() ? Confirmation : FailureHeading;
-    QStringList Lines{Heading};
-    if (!Problems.isEmpty())
+    QStringList Lines{Failures.isEmpty() ? Confirmation : FailureHeading};
+    if (Failures.isEmpty() && !Outcome.reached.isEmpty())
+        Lines << Reached.arg(FileManagerNames(Outcome.reached));
+    if (!Outcome.problems.isEmpty())
         Lines << QString() << Failures << LeftAlone;
     if (Failures.isEmpty())
         ShowInformation(Owner, Lines.join(u'\n'), QString());
@@ -124,6 +173,8 @@ void TfrmMain::mnuMainFileAddUpdateIntegrationClick()
         IIf(IsSwedish(),
             QStringLiteral("Integreringen med filhanterarna har lagts till/uppdaterats."),
             QStringLiteral("Integration with the file managers has been added/updated.")),
+        IIf(IsSwedish(), QStringLiteral("Posten finns nu i snabbmenyn i %1."),
+            QStringLiteral("The entry is now in the context menu of %1.")),
         Heading, platform::addFileManagerIntegration(VerbText, *Program), *Program);
 }
 
@@ -133,6 +184,8 @@ void TfrmMain::mnuMainFileRemoveIntegrationClick()
         this,
         IIf(IsSwedish(), QStringLiteral("Integreringen med filhanterarna har tagits bort."),
             QStringLiteral("Integration with the file managers has been removed.")),
+        IIf(IsSwedish(), QStringLiteral("Posten är borta ur snabbmenyn i %1."),
+            QStringLiteral("The entry is gone from the context menu of %1.")),
         IIf(IsSwedish(),
             QStringLiteral("Integreringen med filhanterarna kunde inte tas bort helt."),
             QStringLiteral(

@@ -94,7 +94,8 @@ private slots:
         for (const QString &Part :
              {u"/SWEDISH"_qs, u"/ENGLISH"_qs, u"--help"_qs, u"--version"_qs, u"FILE"_qs, u"F5"_qs,
               u"SHA1SUMS"_qs, u"context menu"_qs, u"kio/servicemenus"_qs, u"nautilus/scripts"_qs,
-              u"nemo/actions"_qs})
+              u"nemo/actions"_qs, u"file-manager/actions"_qs, u"Thunar/uca.xml"_qs,
+              u"caja/scripts"_qs})
             QVERIFY2(Result.out.contains(Part), qPrintable(Part));
     }
 

@@ -1,5 +1,6 @@
 // The menu commands beside the panels, chosen through their menu actions: adding and removing the
-// file managers' context-menu entries (in a temporary data folder per test) and the About box.
+// file managers' context-menu entries (in temporary data and configuration folders per test) and
+// the About box.
 
 #include "app/Application.h"
 #include "app/Main.h"
@@ -24,8 +25,12 @@
 #include <unistd.h>
 
 namespace {
+// In the data folder.
 const QString kServiceMenu = QStringLiteral("kio/servicemenus/kvsha1.desktop");
 const QString kNemoAction = QStringLiteral("nemo/actions/kvsha1.nemo_action");
+const QString kFileManagerAction = QStringLiteral("file-manager/actions/kvsha1.desktop");
+// In the configuration folder.
+const QString kThunarList = QStringLiteral("Thunar/uca.xml");
 
 QString scriptOf(bool Swedish)
 {
@@ -33,10 +38,39 @@ QString scriptOf(bool Swedish)
                    : QStringLiteral("nautilus/scripts/KV-SHA1!");
 }
 
+QString cajaScriptOf(bool Swedish)
+{
+    return Swedish ? QStringLiteral("caja/scripts/SHA1!") : QStringLiteral("caja/scripts/KV-SHA1!");
+}
+
 QStringList linesOf(const QString &Path)
 {
     return QString::fromUtf8(ReadFile(Path)).split(u'\n');
 }
+
+// ReachedLine is the line of a confirmation that names the file managers reached: all of them
+// but the one at Missing in the order of the entries, when Missing is given.
+QString ReachedLine(bool Swedish, bool Added, int Missing = -1)
+{
+    QStringList Names{
+        "Dolphin", Swedish ? "GNOME Filer" : "GNOME Files", "Nemo", "Thunar", "Caja", "PCManFM-Qt"};
+    if (Missing >= 0)
+        Names.removeAt(Missing);
+    const QString Last = Names.takeLast();
+    const QString Listed = Names.join(", ") + (Swedish ? " och " : " and ") + Last;
+    if (Added)
+        return (Swedish ? u"Posten finns nu i snabbmenyn i %1."_qs
+                        : u"The entry is now in the context menu of %1."_qs)
+            .arg(Listed);
+    return (Swedish ? u"Posten är borta ur snabbmenyn i %1."_qs
+                    : u"The entry is gone from the context menu of %1."_qs)
+        .arg(Listed);
+}
+
+const QString kSwedishAdded = u"Integreringen med filhanterarna har lagts till/uppdaterats."_qs;
+const QString kEnglishAdded = u"Integration with the file managers has been added/updated."_qs;
+const QString kSwedishRemoved = u"Integreringen med filhanterarna har tagits bort."_qs;
+const QString kEnglishRemoved = u"Integration with the file managers has been removed."_qs;
 
 // Set in the copy of this program that addFromAFolderThatIsNotUtf8 starts.
 const char kChildVariable[] = "KVSHA1_TEST_CHILD";
@@ -48,8 +82,12 @@ private slots:
     void init()
     {
         startTestInFolder();
-        if (!QTest::currentTestFailed())
-            qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+        if (QTest::currentTestFailed())
+            return;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
+        // No system list of Thunar's actions for a new one to start from.
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_folder->filePath("system")));
     }
     void cleanup()
     {
@@ -79,9 +117,13 @@ private slots:
         };
         for (const Round &Expected :
              {Round{true, "&SHA1!", "_SHA1!",
-                    u"Integreringen med filhanterarna har lagts till/uppdaterats."_qs},
+                    u"Integreringen med filhanterarna har lagts till/uppdaterats.\n"
+                    u"Posten finns nu i snabbmenyn i Dolphin, GNOME Filer, Nemo, Thunar, Caja "
+                    u"och PCManFM-Qt."_qs},
               Round{false, "KV-&SHA1!", "KV-_SHA1!",
-                    "Integration with the file managers has been added/updated."}}) {
+                    "Integration with the file managers has been added/updated.\n"
+                    "The entry is now in the context menu of Dolphin, GNOME Files, Nemo, Thunar, "
+                    "Caja and PCManFM-Qt."}}) {
             TfrmMain &Form = makeFormIn(Expected.swedish);
             BoxRecorder Boxes({QMessageBox::Ok});
             Form.mnuMainFileAddUpdateIntegration->trigger();
@@ -91,9 +133,12 @@ private slots:
             QCOMPARE(Boxes.box().icon, QMessageBox::Information);
             QCOMPARE(Boxes.box().owner, &Form);
 
-            QStringList Entries{kServiceMenu, scriptOf(Expected.swedish), kNemoAction};
+            QStringList Entries{kServiceMenu, scriptOf(Expected.swedish), kNemoAction,
+                                kFileManagerAction};
             Entries.sort();
             QCOMPARE(filesUnder(data()), Entries);
+            QCOMPARE(filesUnder(config()),
+                     (QStringList{kThunarList, cajaScriptOf(Expected.swedish)}));
             const QStringList Kde = linesOf(path(kServiceMenu));
             QVERIFY(Kde.contains("Name=" + Expected.kdeName));
             QVERIFY(Kde.contains("Exec=\"" + Program + "\" %f"));
@@ -102,8 +147,16 @@ private slots:
             QVERIFY(Nemo.contains("Exec=\"" + Program + "\" %F"));
             QVERIFY(QString::fromUtf8(ReadFile(path(scriptOf(Expected.swedish))))
                         .contains("exec '" + Program + "'"));
-            for (const QString &Runnable : {kServiceMenu, scriptOf(Expected.swedish)})
-                QVERIFY2(QFileInfo(path(Runnable)).isExecutable(), qPrintable(Runnable));
+            QCOMPARE(ReadFile(configPath(cajaScriptOf(Expected.swedish))),
+                     ReadFile(path(scriptOf(Expected.swedish))));
+            QVERIFY(linesOf(path(kFileManagerAction)).contains("Exec=\"" + Program + "\" %f"));
+            QVERIFY(linesOf(configPath(kThunarList))
+                        .contains("\t<name>" + Expected.nemoName + "</name>"));
+            QVERIFY(QString::fromUtf8(ReadFile(configPath(kThunarList)))
+                        .contains("<command>'" + Program + "' %f # "));
+            for (const QString &Runnable : {path(kServiceMenu), path(scriptOf(Expected.swedish)),
+                                            configPath(cajaScriptOf(Expected.swedish))})
+                QVERIFY2(QFileInfo(Runnable).isExecutable(), qPrintable(Runnable));
         }
     }
 
@@ -113,9 +166,15 @@ private slots:
         QTest::addColumn<bool>("addFirst");
         QTest::addColumn<QString>("confirmation");
         QTest::newRow("after adding")
-            << true << true << u"Integreringen med filhanterarna har tagits bort."_qs;
+            << true << true
+            << u"Integreringen med filhanterarna har tagits bort.\n"
+               u"Posten är borta ur snabbmenyn i Dolphin, GNOME Filer, Nemo, Thunar, Caja och "
+               u"PCManFM-Qt."_qs;
         QTest::newRow("nothing to remove")
-            << false << false << "Integration with the file managers has been removed.";
+            << false << false
+            << "Integration with the file managers has been removed.\n"
+               "The entry is gone from the context menu of Dolphin, GNOME Files, Nemo, Thunar, "
+               "Caja and PCManFM-Qt.";
     }
     void removeConfirms()
     {
@@ -142,6 +201,7 @@ private slots:
         QCOMPARE(Box.text, confirmation);
         QCOMPARE(Box.icon, QMessageBox::Information);
         QCOMPARE(filesUnder(data()), QStringList{"nautilus/scripts/Another script"});
+        QCOMPARE(filesUnder(config()), addFirst ? QStringList{kThunarList} : QStringList());
     }
 
     // What could not be written or removed is named in an error box, with the reason in the
@@ -224,25 +284,33 @@ private slots:
     }
 
     // A user's own file under each name that the program writes or removes survives Add in
-    // either language and Remove byte for byte; each box confirms what was done and names it.
+    // either language and Remove byte for byte; each box confirms what was done, names the file
+    // managers reached and names the file left alone.
     void someoneElsesFileIsLeftAlone_data()
     {
-        QTest::addColumn<QString>("foreign");
-        QTest::newRow("KDE service menu") << kServiceMenu;
-        QTest::newRow("Swedish script") << scriptOf(true);
-        QTest::newRow("English script") << scriptOf(false);
-        QTest::newRow("Nemo action") << kNemoAction;
+        QTest::addColumn<QString>("foreign"); // below the temporary folder
+        QTest::addColumn<int>("manager");     // the one it concerns, in the order of the entries
+        QTest::addColumn<int>("blocks"); // 1: adding in Swedish reaches not that one, 2: English
+        QTest::newRow("KDE service menu") << "data/" + kServiceMenu << 0 << 3;
+        QTest::newRow("Swedish script") << "data/" + scriptOf(true) << 1 << 1;
+        QTest::newRow("English script") << "data/" + scriptOf(false) << 1 << 2;
+        QTest::newRow("Nemo action") << "data/" + kNemoAction << 2 << 3;
+        QTest::newRow("English Caja script") << "config/" + cajaScriptOf(false) << 4 << 2;
+        QTest::newRow("file-manager action") << "data/" + kFileManagerAction << 5 << 3;
     }
     void someoneElsesFileIsLeftAlone()
     {
         QFETCH(QString, foreign);
+        QFETCH(int, manager);
+        QFETCH(int, blocks);
+        const QString Foreign = m_folder->filePath(foreign);
         const QByteArray Mine = "#!/bin/sh\n# my own\nexec true \"$@\"\n";
-        QVERIFY(QDir().mkpath(QFileInfo(path(foreign)).path()));
-        QFile File(path(foreign));
+        QVERIFY(QDir().mkpath(QFileInfo(Foreign).path()));
+        QFile File(Foreign);
         QVERIFY(File.open(QIODevice::WriteOnly));
         QCOMPARE(File.write(Mine), Mine.size());
         File.close();
-        QVERIFY(::chmod(QFile::encodeName(path(foreign)).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(Foreign).constData(), 0700) == 0);
 
         struct Step {
             bool swedish;
@@ -251,13 +319,9 @@ private slots:
         };
         const QString SwedishLeftAlone = u"%1 tillhör någon annan och lämnades orörd"_qs;
         const QString EnglishLeftAlone = "%1 belongs to someone else and was left alone";
-        for (const Step &Expected :
-             {Step{true, true, u"Integreringen med filhanterarna har lagts till/uppdaterats."_qs,
-                   SwedishLeftAlone},
-              Step{false, true, "Integration with the file managers has been added/updated.",
-                   EnglishLeftAlone},
-              Step{true, false, u"Integreringen med filhanterarna har tagits bort."_qs,
-                   SwedishLeftAlone}}) {
+        for (const Step &Expected : {Step{true, true, kSwedishAdded, SwedishLeftAlone},
+                                     Step{false, true, kEnglishAdded, EnglishLeftAlone},
+                                     Step{true, false, kSwedishRemoved, SwedishLeftAlone}}) {
             TfrmMain &Form = makeFormIn(Expected.swedish);
             BoxRecorder Boxes({QMessageBox::Ok});
             (Expected.add ? Form.mnuMainFileAddUpdateIntegration
@@ -265,20 +329,75 @@ private slots:
                 ->trigger();
             QCOMPARE(Boxes.count(), 1);
             QCOMPARE(Boxes.box().icon, QMessageBox::Information);
+            const bool Blocked = Expected.add && (blocks & (Expected.swedish ? 1 : 2)) != 0;
             QCOMPARE(Boxes.box().text,
-                     Expected.confirmation + "\n\n" + Expected.leftAlone.arg(path(foreign)));
+                     Expected.confirmation + "\n" +
+                         ReachedLine(Expected.swedish, Expected.add, Blocked ? manager : -1) +
+                         "\n\n" + Expected.leftAlone.arg(Foreign));
 
-            QCOMPARE(ReadFile(path(foreign)), Mine);
-            QCOMPARE(QFileInfo(path(foreign)).permissions() & QFileDevice::ExeUser,
-                     QFileDevice::ExeUser);
-            // The program's own entries were written, or removed, all the same.
-            QStringList Entries{foreign};
-            if (Expected.add)
-                Entries << kServiceMenu << scriptOf(Expected.swedish) << kNemoAction;
+            QCOMPARE(ReadFile(Foreign), Mine);
+            QCOMPARE(QFileInfo(Foreign).permissions() & QFileDevice::ExeUser, QFileDevice::ExeUser);
+            // The program's own entries were written, or removed, all the same; Thunar's list
+            // stays, without the program's action.
+            QStringList Entries{foreign, "config/" + kThunarList};
+            if (Expected.add) {
+                for (const QString &Entry :
+                     {kServiceMenu, scriptOf(Expected.swedish), kNemoAction, kFileManagerAction})
+                    Entries << "data/" + Entry;
+                Entries << "config/" + cajaScriptOf(Expected.swedish);
+            }
             Entries.removeDuplicates();
             Entries.sort();
-            QCOMPARE(filesUnder(data()), Entries);
+            QCOMPARE(filesUnder(m_folder->path()), Entries);
         }
+    }
+
+    // Thunar's list left alone, one that is not well-formed or one that holds someone else's
+    // action under the program's id, is named in the confirmation of Add and Remove, and stays as
+    // it was.
+    void thunarListLeftAloneIsNamed_data()
+    {
+        QTest::addColumn<bool>("swedish");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("reachedOnRemove"); // no action of the program is left there
+        QTest::addColumn<QString>("line");         // %1 the list
+        QTest::newRow("not well-formed")
+            << true << QByteArray("<actions>\n<action>\n") << false
+            << u"%1 är inte en välformad lista över Thunar-åtgärder och lämnades orörd"_qs;
+        QTest::newRow("someone else's action")
+            << false
+            << QByteArray("<actions><action><unique-id>io.github.kvsha1.KVSHA1</unique-id>"
+                          "<command>my-own %f</command></action></actions>")
+            << true
+            << "The action with the program's id in %1 belongs to someone else and was left alone";
+    }
+    void thunarListLeftAloneIsNamed()
+    {
+        QFETCH(bool, swedish);
+        QFETCH(QByteArray, list);
+        QFETCH(bool, reachedOnRemove);
+        QFETCH(QString, line);
+        QVERIFY(QDir().mkpath(config() + "/Thunar"));
+        QVERIFY(WriteFile(configPath(kThunarList), list));
+        TfrmMain &Form = makeFormIn(swedish);
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
+
+        Form.mnuMainFileAddUpdateIntegration->trigger();
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Information);
+        const int Thunar = 3;
+        QCOMPARE(Boxes.box().text, (swedish ? kSwedishAdded : kEnglishAdded) + "\n" +
+                                       ReachedLine(swedish, true, Thunar) + "\n\n" +
+                                       line.arg(configPath(kThunarList)));
+        QCOMPARE(ReadFile(configPath(kThunarList)), list);
+
+        Form.mnuMainFileRemoveIntegration->trigger();
+        QCOMPARE(Boxes.count(), 2);
+        QCOMPARE(Boxes.box(1).icon, QMessageBox::Information);
+        QCOMPARE(Boxes.box(1).text, (swedish ? kSwedishRemoved : kEnglishRemoved) + "\n" +
+                                        ReachedLine(swedish, false, reachedOnRemove ? -1 : Thunar) +
+                                        "\n\n" + line.arg(configPath(kThunarList)));
+        QCOMPARE(ReadFile(configPath(kThunarList)), list);
     }
 
     // A failure makes the box an error, which still names what was left alone.
@@ -306,7 +425,7 @@ private slots:
     }
 
     // The program run from a folder whose name is not UTF-8 (a copy of this test, started through
-    // a link, with kChildVariable set): the error box names the two entries that cannot hold that
+    // a link, with kChildVariable set): the error box names the entries that cannot hold that
     // path, and the script that was written starts that very path.
     void addFromAFolderThatIsNotUtf8()
     {
@@ -326,8 +445,11 @@ private slots:
             QCOMPARE(Boxes.box().text,
                      u"Integreringen med filhanterarna kunde inte läggas till/uppdateras.\n\n"_qs +
                          Refused.arg(path(kServiceMenu), Shown) + u'\n' +
-                         Refused.arg(path(kNemoAction), Shown));
+                         Refused.arg(path(kNemoAction), Shown) + u'\n' +
+                         Refused.arg(configPath(kThunarList), Shown) + u'\n' +
+                         Refused.arg(path(kFileManagerAction), Shown));
             QCOMPARE(filesUnder(data()), QStringList{scriptOf(true)});
+            QCOMPARE(filesUnder(config()), QStringList{cajaScriptOf(true)});
             QFile Script(path(scriptOf(true)));
             QVERIFY(Script.open(QIODevice::ReadOnly));
             QVERIFY(Script.readAll().contains("exec '" + Program + "' \"$1\""));
@@ -408,7 +530,9 @@ private slots:
 
 private:
     QString data() const { return m_folder->filePath("data"); }
+    QString config() const { return m_folder->filePath("config"); }
     QString path(const QString &Entry) const { return data() + u'/' + Entry; }
+    QString configPath(const QString &Entry) const { return config() + u'/' + Entry; }
 
     // filesUnder lists the files below Folder by their relative paths, sorted.
     static QStringList filesUnder(const QString &Folder)

@@ -1,10 +1,13 @@
 // The file-manager entries are checked the way each file manager reads and runs them: the
 // desktop entry's Exec line by the freedesktop rules (string escapes, then quoting, then field
-// codes), Nemo's by its token expansion followed by GLib's shell-like splitting, and the GNOME
-// Files script by running it. A recording program stands in for the executable and says which
-// arguments it was given.
+// codes), Nemo's by its token expansion followed by GLib's shell-like splitting, PCManFM-Qt's
+// file-manager action by its code expansion followed by the same splitting, Thunar's action by
+// reading its list as Thunar does, putting the quoted path in place of %f and handing the line to
+// /bin/sh, and the GNOME Files and Caja scripts by running them. A recording program stands in for
+// the executable and says which arguments it was given.
 
 #include "platform/FileManagerIntegration.h"
+#include "platform/ThunarActions.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
@@ -14,16 +17,23 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+using platform::FileManager;
+using platform::IntegrationOutcome;
 using platform::IntegrationProblem;
 using Kind = IntegrationProblem::Kind;
+
+extern char **environ;
 
 namespace {
 
@@ -191,53 +201,53 @@ QString nemoCommandLine(const QString &Exec, const QString &File)
 // glibShellArguments splits a command line as GLib's g_shell_parse_argv does: blanks separate,
 // single quotes take everything literally, double quotes let a backslash escape only " \ ` $ and
 // a line break, an unquoted backslash escapes any character, and # starts a comment at the
-// beginning of a word. Nothing is expanded.
-QStringList glibShellArguments(const QString &Line, QString &Error)
+// beginning of a word. Nothing is expanded. GLib splits bytes, so names need not be UTF-8.
+QList<QByteArray> glibShellArguments(const QByteArray &Line, QString &Error)
 {
-    QStringList Arguments;
-    QString Word;
+    QList<QByteArray> Arguments;
+    QByteArray Word;
     bool InWord = false;
     for (qsizetype I = 0; I < Line.size(); ++I) {
-        const QChar C = Line[I];
-        if (C == u' ' || C == u'\t' || C == u'\n') {
+        const char C = Line[I];
+        if (C == ' ' || C == '\t' || C == '\n') {
             if (InWord)
                 Arguments << Word;
             Word.clear();
             InWord = false;
-        } else if (C == u'#' && !InWord) {
-            while (I + 1 < Line.size() && Line[I + 1] != u'\n')
+        } else if (C == '#' && !InWord) {
+            while (I + 1 < Line.size() && Line[I + 1] != '\n')
                 ++I;
-        } else if (C == u'\'') {
+        } else if (C == '\'') {
             InWord = true;
-            const qsizetype Close = Line.indexOf(u'\'', I + 1);
+            const qsizetype Close = Line.indexOf('\'', I + 1);
             if (Close < 0) {
                 Error = "unterminated single quote";
                 return {};
             }
             Word += Line.mid(I + 1, Close - I - 1);
             I = Close;
-        } else if (C == u'"') {
+        } else if (C == '"') {
             InWord = true;
             for (++I;; ++I) {
                 if (I == Line.size()) {
                     Error = "unterminated double quote";
                     return {};
                 }
-                if (Line[I] == u'"')
+                if (Line[I] == '"')
                     break;
-                if (Line[I] == u'\\' && I + 1 < Line.size() &&
-                    QStringLiteral("\"\\`$\n").contains(Line[I + 1])) {
+                if (Line[I] == '\\' && I + 1 < Line.size() &&
+                    QByteArrayView("\"\\`$\n").contains(Line[I + 1])) {
                     ++I;
-                    if (Line[I] != u'\n')
+                    if (Line[I] != '\n')
                         Word += Line[I];
                     continue;
                 }
                 Word += Line[I];
             }
-        } else if (C == u'\\' && I + 1 < Line.size()) {
+        } else if (C == '\\' && I + 1 < Line.size()) {
             InWord = true;
             ++I;
-            if (Line[I] != u'\n')
+            if (Line[I] != '\n')
                 Word += Line[I];
         } else {
             InWord = true;
@@ -247,6 +257,90 @@ QStringList glibShellArguments(const QString &Line, QString &Error)
     if (InWord)
         Arguments << Word;
     return Arguments;
+}
+
+// shellQuoted quotes bytes as GLib's g_shell_quote does, which is how Thunar and PCManFM-Qt put a
+// path into a command line: in single quotes, each single quote written '\''.
+QByteArray shellQuoted(const QByteArray &Bytes)
+{
+    QByteArray Quoted = Bytes;
+    return '\'' + Quoted.replace("'", "'\\''") + '\'';
+}
+
+// expandedCodes puts File in place of %f (quoted for the shell), % in place of %%, a mark in place
+// of each code in Marked (so that a test sees it), and drops any other code with its %: what
+// Thunar and PCManFM-Qt both do to a command, each with its own codes.
+QByteArray expandedCodes(const QByteArray &Command, const QByteArray &File, const char *Marked)
+{
+    QByteArray Line;
+    for (qsizetype I = 0; I < Command.size(); ++I) {
+        if (Command[I] != '%' || I + 1 == Command.size()) {
+            Line += Command[I];
+            continue;
+        }
+        const char Code = Command[++I];
+        if (Code == 'f')
+            Line += shellQuoted(File);
+        else if (Code == '%')
+            Line += '%';
+        else if (std::strchr(Marked, Code) != nullptr)
+            Line += QByteArray("<code ") + Code + '>';
+    }
+    return Line;
+}
+
+// ThunarAction is what Thunar takes from an <action> of its list.
+struct ThunarAction {
+    QString icon, name, id, command, description, patterns;
+    QStringList types; // the names of the file-type elements
+};
+
+// readThunarActions reads a uca.xml as Thunar does: an <actions> root, <action> elements, and in
+// them only the elements that Thunar knows, or Error says what is wrong.
+QList<ThunarAction> readThunarActions(const QByteArray &List, QString &Error)
+{
+    const QStringList Types{"directories", "audio-files", "image-files",
+                            "other-files", "text-files",  "video-files"};
+    // GLib's parser passes the declaration by, which Thunar writes in an order that XML forbids.
+    QByteArray Body = List.startsWith("\xEF\xBB\xBF") ? List.mid(3) : List;
+    if (Body.startsWith("<?xml "))
+        Body = Body.mid(Body.indexOf("?>") + 2);
+    QXmlStreamReader Reader(Body);
+    QList<ThunarAction> Actions;
+    if (!Reader.readNextStartElement() || Reader.name() != u"actions") {
+        Error = "no <actions> root";
+        return {};
+    }
+    while (Reader.readNextStartElement()) {
+        if (Reader.name() != u"action") {
+            Error = "unknown element " + Reader.name().toString();
+            return {};
+        }
+        ThunarAction Action;
+        while (Reader.readNextStartElement()) {
+            const QString Name = Reader.name().toString();
+            QString *Field = Name == u"icon"          ? &Action.icon
+                             : Name == u"name"        ? &Action.name
+                             : Name == u"unique-id"   ? &Action.id
+                             : Name == u"command"     ? &Action.command
+                             : Name == u"description" ? &Action.description
+                             : Name == u"patterns"    ? &Action.patterns
+                                                      : nullptr;
+            if (Field) {
+                *Field = Reader.readElementText();
+            } else if (Types.contains(Name) || Name == u"startup-notify") {
+                Action.types << Name;
+                Reader.skipCurrentElement();
+            } else {
+                Error = "unknown element " + Name;
+                return {};
+            }
+        }
+        Actions << Action;
+    }
+    if (Reader.hasError())
+        Error = Reader.errorString();
+    return Actions;
 }
 
 mode_t modeOf(const QString &Path)
@@ -323,6 +417,33 @@ QByteArray snapshot(const QByteArray &Path)
     return Result;
 }
 
+// spawn runs Argv (bytes; its first is the program's path) in Folder, with Settings ("NAME=value")
+// added to the environment, and waits for it: QProcess would pass its arguments through text,
+// which cannot hold a name that is not UTF-8.
+void spawn(const QList<QByteArray> &Argv, const QByteArray &Folder,
+           const QList<QByteArray> &Settings = {})
+{
+    std::vector<char *> Arguments;
+    for (const QByteArray &Argument : Argv)
+        Arguments.push_back(const_cast<char *>(Argument.constData()));
+    Arguments.push_back(nullptr);
+    std::vector<char *> Environment;
+    for (char **Each = environ; *Each != nullptr; ++Each)
+        Environment.push_back(*Each);
+    for (const QByteArray &Setting : Settings)
+        Environment.push_back(const_cast<char *>(Setting.constData()));
+    Environment.push_back(nullptr);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (::chdir(Folder.constData()) == 0)
+            ::execve(Arguments[0], Arguments.data(), Environment.data());
+        ::_exit(127);
+    }
+    int Status = 0;
+    if (Child > 0)
+        ::waitpid(Child, &Status, 0);
+}
+
 QString describe(const QList<IntegrationProblem> &Problems)
 {
     QStringList Lines;
@@ -350,6 +471,55 @@ const QByteArray kRecorder = "#!/bin/sh\n"
 // Someone else's program that a path turned into text and back would name instead.
 const QByteArray kDecoy = "#!/bin/sh\nprintf '<the decoy ran>\\0' > \"$KVSHA1_TEST_RECORD\"\n";
 
+// writtenByThunar is a list as Thunar writes it back after the user edited an action in its
+// dialog: every action anew, only the elements it knows, no comments.
+QByteArray writtenByThunar(const QList<ThunarAction> &Actions)
+{
+    auto Escaped = [](const QString &Text) {
+        return Text.toHtmlEscaped().toUtf8();
+    };
+    QByteArray List = "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n<actions>\n";
+    for (const ThunarAction &Action : Actions) {
+        List += "<action>\n";
+        for (const auto &[Name, Value] :
+             {std::pair{"icon", Action.icon}, std::pair{"name", Action.name},
+              std::pair{"unique-id", Action.id}, std::pair{"command", Action.command},
+              std::pair{"description", Action.description}, std::pair{"patterns", Action.patterns}})
+            List += QByteArray("\t<") + Name + '>' + Escaped(Value) + "</" + Name + ">\n";
+        for (const QString &Type : Action.types)
+            List += "\t<" + Type.toUtf8() + "/>\n";
+        List += "</action>\n";
+    }
+    return List + "</actions>\n";
+}
+
+// kUsersActions is a user's list as Thunar wrote it, with an action that copies the program's
+// marker into a command of its own (its id is not the program's, so it is not the program's).
+const QByteArray kUsersActions =
+    "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n"
+    "<actions>\n"
+    "<action>\n"
+    "\t<icon>utilities-terminal</icon>\n"
+    "\t<name>Open Terminal Here</name>\n"
+    "\t<unique-id>1521317528494802-1</unique-id>\n"
+    "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+    "\t<description>Example for a custom action</description>\n"
+    "\t<patterns>*</patterns>\n"
+    "\t<startup-notify/>\n"
+    "\t<directories/>\n"
+    "</action>\n"
+    "<action>\n"
+    "\t<icon></icon>\n"
+    "\t<name>Mine &amp; only mine</name>\n"
+    "\t<unique-id>1671863021510925-2</unique-id>\n"
+    "\t<command>my-sha1 %f # KV-SHA1&apos;s context-menu entry: its remove-integration command "
+    "deletes this action.</command>\n"
+    "\t<description></description>\n"
+    "\t<patterns>*.iso</patterns>\n"
+    "\t<other-files/>\n"
+    "</action>\n"
+    "</actions>\n";
+
 } // namespace
 
 Q_DECLARE_METATYPE(ForeignSetup)
@@ -358,17 +528,23 @@ class FileManagerIntegrationTest : public QObject {
     Q_OBJECT
 
     std::optional<QTemporaryDir> m_root;
-    std::optional<EnvScope> m_dataHome;
+    std::optional<EnvScope> m_dataHome, m_configHome, m_configFolders;
     QString m_record;
 
     QString data() const { return m_root->filePath("data"); }
+    QString config() const { return m_root->filePath("config"); }
+    // The system's configuration folder, empty unless a test puts something there.
+    QString system() const { return m_root->filePath("system"); }
     QString serviceMenu() const { return data() + "/kio/servicemenus/kvsha1.desktop"; }
     QString script(const QString &Name) const { return data() + "/nautilus/scripts/" + Name; }
     QString nemoAction() const { return data() + "/nemo/actions/kvsha1.nemo_action"; }
+    QString thunarList() const { return config() + "/Thunar/uca.xml"; }
+    QString cajaScript(const QString &Name) const { return config() + "/caja/scripts/" + Name; }
+    QString fileManagerAction() const { return data() + "/file-manager/actions/kvsha1.desktop"; }
 
-    // recorded runs Start, which starts a program, and returns the arguments that the recorder
-    // received, or a note that it did not run within a few seconds.
-    template <typename Launch> QStringList recorded(Launch &&Start)
+    // recordedBytes runs Start, which starts a program, and returns the arguments that the
+    // recorder received, or a note that it did not run within a few seconds.
+    template <typename Launch> QList<QByteArray> recordedBytes(Launch &&Start)
     {
         QFile::remove(m_record);
         Start();
@@ -376,10 +552,57 @@ class FileManagerIntegrationTest : public QObject {
             return {"<the recorder did not run>"};
         QList<QByteArray> Parts = ReadFile(m_record).split('\0');
         Parts.removeLast(); // after the last terminator
+        return Parts;
+    }
+    template <typename Launch> QStringList recorded(Launch &&Start)
+    {
         QStringList Arguments;
-        for (const QByteArray &Part : Parts)
+        for (const QByteArray &Part : recordedBytes(Start))
             Arguments << QString::fromUtf8(Part);
         return Arguments;
+    }
+    QList<QByteArray> spawned(const QList<QByteArray> &Argv, const QByteArray &Folder,
+                              const QList<QByteArray> &Settings = {})
+    {
+        return recordedBytes([&] { spawn(Argv, Folder, Settings); });
+    }
+
+    // runThunarAction runs the program's action in Thunar's list as Thunar would for the file
+    // Chosen: its codes expanded, the line handed to /bin/sh. Returns what the program received.
+    QList<QByteArray> runThunarAction(const QByteArray &Chosen, const QByteArray &Folder)
+    {
+        for (const ThunarAction &Action : thunarActions()) {
+            if (Action.id == platform::kThunarActionId)
+                return spawned(
+                    {"/bin/sh", "-c", expandedCodes(Action.command.toUtf8(), Chosen, "FuUdDnN")},
+                    Folder);
+        }
+        return {"<no action of the program>"};
+    }
+
+    // runFileManagerAction runs the file-manager action as PCManFM-Qt would for Chosen: the
+    // value's escapes undone, its codes expanded, the line split as GLib does and run directly.
+    QList<QByteArray> runFileManagerAction(const QByteArray &Chosen, const QByteArray &Folder,
+                                           const QByteArray &Program)
+    {
+        QString Error;
+        const QString Exec =
+            unescapeValue(readKeyFile(fileManagerAction())["X-Action-Profile file"]["Exec"], Error);
+        const QList<QByteArray> Command =
+            glibShellArguments(expandedCodes(Exec.toUtf8(), Chosen, "bBcdDFhmMnoOpsuUwWxX"), Error);
+        if (!Error.isEmpty() || Command.isEmpty() || Command.first() != Program)
+            return {"<a wrong command: " + Error.toUtf8() + ">"};
+        return spawned(Command, Folder);
+    }
+
+    // thunarActions reads the user's list as Thunar does.
+    QList<ThunarAction> thunarActions()
+    {
+        QString Error;
+        const QList<ThunarAction> Actions = readThunarActions(ReadFile(thunarList()), Error);
+        if (!Error.isEmpty())
+            qWarning("%s: %s", qPrintable(thunarList()), qPrintable(Error));
+        return Actions;
     }
 
     QStringList runDirectly(const QStringList &Command, const QString &Folder,
@@ -403,6 +626,8 @@ private slots:
         m_root.emplace();
         QVERIFY(m_root->isValid());
         m_dataHome.emplace("XDG_DATA_HOME", QFile::encodeName(data()));
+        m_configHome.emplace("XDG_CONFIG_HOME", QFile::encodeName(config()));
+        m_configFolders.emplace("XDG_CONFIG_DIRS", QFile::encodeName(system()));
         m_record = m_root->filePath("record");
         qputenv("KVSHA1_TEST_RECORD", QFile::encodeName(m_record));
     }
@@ -414,6 +639,8 @@ private slots:
              It.hasNext();)
             ::chmod(QFile::encodeName(It.next()).constData(), 0700);
         m_dataHome.reset();
+        m_configHome.reset();
+        m_configFolders.reset();
         removeTree(bytes(m_root->path()));
         m_root.reset();
         qunsetenv("KVSHA1_TEST_RECORD");
@@ -425,15 +652,24 @@ private slots:
         QVERIFY(writeFile(serviceMenu(), kMarker + "\n[Desktop Entry]\nName=old\n"));
         QVERIFY(::chmod(QFile::encodeName(serviceMenu()).constData(), 0644) == 0);
 
-        QList<IntegrationProblem> Problems =
+        IntegrationOutcome Outcome =
             platform::addFileManagerIntegration("&SHA1!", "/opt/kv/bin/kvsha1");
-        QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
-        QCOMPARE(filesUnder(data()),
-                 (QStringList{"kio/servicemenus/kvsha1.desktop", "nautilus/scripts/SHA1!",
-                              "nemo/actions/kvsha1.nemo_action"}));
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        const QList<FileManager> Every{FileManager::Dolphin, FileManager::GnomeFiles,
+                                       FileManager::Nemo,    FileManager::Thunar,
+                                       FileManager::Caja,    FileManager::PcManFmQt};
+        QCOMPARE(Outcome.reached, Every);
+        QCOMPARE(
+            filesUnder(data()),
+            (QStringList{"file-manager/actions/kvsha1.desktop", "kio/servicemenus/kvsha1.desktop",
+                         "nautilus/scripts/SHA1!", "nemo/actions/kvsha1.nemo_action"}));
+        QCOMPARE(filesUnder(config()), (QStringList{"Thunar/uca.xml", "caja/scripts/SHA1!"}));
         QCOMPARE(modeOf(serviceMenu()), mode_t(0755));
         QCOMPARE(modeOf(script("SHA1!")), mode_t(0755));
         QCOMPARE(modeOf(nemoAction()), mode_t(0644));
+        QCOMPARE(modeOf(cajaScript("SHA1!")), mode_t(0755));
+        QCOMPARE(modeOf(fileManagerAction()), mode_t(0644));
+        QCOMPARE(ReadFile(cajaScript("SHA1!")), ReadFile(script("SHA1!")));
 
         KeyFile Kde = readKeyFile(serviceMenu());
         QCOMPARE(Kde["Desktop Entry"]["Type"], "Service");
@@ -450,15 +686,51 @@ private slots:
         QCOMPARE(Nemo["Nemo Action"]["Quote"], "double");
         QVERIFY(ReadFile(script("SHA1!")).startsWith("#!/bin/sh\n"));
         QVERIFY(ReadFile(script("SHA1!")).contains("exec '/opt/kv/bin/kvsha1' \"$1\""));
+        KeyFile Actions = readKeyFile(fileManagerAction());
+        QCOMPARE(Actions["Desktop Entry"]["Type"], "Action");
+        QCOMPARE(Actions["Desktop Entry"]["Name"], "SHA1!");
+        QCOMPARE(Actions["Desktop Entry"]["Tooltip"],
+                 u"Beräkna och kontrollera filens SHA-1-kontrollsumma"_qs);
+        QCOMPARE(Actions["Desktop Entry"]["Profiles"], "file;");
+        QCOMPARE(Actions["X-Action-Profile file"]["Exec"], "\"/opt/kv/bin/kvsha1\" %f");
+        QCOMPARE(Actions["X-Action-Profile file"]["MimeTypes"], "all/allfiles;");
+        QCOMPARE(Actions["X-Action-Profile file"]["SelectionCount"], "=1");
+        // A new list of Thunar's holds the program's action alone, for files and not folders.
+        QVERIFY(ReadFile(thunarList())
+                    .startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n"));
+        QList<ThunarAction> Thunar = thunarActions();
+        QCOMPARE(Thunar.size(), 1);
+        QCOMPARE(Thunar[0].name, "_SHA1!");
+        QCOMPARE(Thunar[0].id, platform::kThunarActionId);
+        QVERIFY2(Thunar[0].command.startsWith("'/opt/kv/bin/kvsha1' %f # "),
+                 qPrintable(Thunar[0].command));
+        QCOMPARE(Thunar[0].description, u"Beräkna och kontrollera filens SHA-1-kontrollsumma"_qs);
+        QCOMPARE(Thunar[0].patterns, "*");
+        QCOMPARE(Thunar[0].types, (QStringList{"audio-files", "image-files", "other-files",
+                                               "text-files", "video-files"}));
 
         // Again in English, from a program that has moved: every entry follows, and the Swedish
-        // script does not linger.
-        Problems = platform::addFileManagerIntegration("KV-&SHA1!", "/usr/local/bin/kvsha1");
-        QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
-        QCOMPARE(filesUnder(data()),
-                 (QStringList{"kio/servicemenus/kvsha1.desktop", "nautilus/scripts/KV-SHA1!",
-                              "nemo/actions/kvsha1.nemo_action"}));
+        // scripts do not linger.
+        Outcome = platform::addFileManagerIntegration("KV-&SHA1!", "/usr/local/bin/kvsha1");
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QCOMPARE(Outcome.reached, Every);
+        QCOMPARE(
+            filesUnder(data()),
+            (QStringList{"file-manager/actions/kvsha1.desktop", "kio/servicemenus/kvsha1.desktop",
+                         "nautilus/scripts/KV-SHA1!", "nemo/actions/kvsha1.nemo_action"}));
+        QCOMPARE(filesUnder(config()), (QStringList{"Thunar/uca.xml", "caja/scripts/KV-SHA1!"}));
         QCOMPARE(modeOf(script("KV-SHA1!")), mode_t(0755));
+        QCOMPARE(modeOf(cajaScript("KV-SHA1!")), mode_t(0755));
+        Actions = readKeyFile(fileManagerAction());
+        QCOMPARE(Actions["Desktop Entry"]["Name"], "KV-SHA1!");
+        QCOMPARE(Actions["Desktop Entry"]["Tooltip"],
+                 "Compute and check the file's SHA-1 checksum");
+        QCOMPARE(Actions["X-Action-Profile file"]["Exec"], "\"/usr/local/bin/kvsha1\" %f");
+        Thunar = thunarActions();
+        QCOMPARE(Thunar.size(), 1);
+        QCOMPARE(Thunar[0].name, "KV-_SHA1!");
+        QVERIFY(Thunar[0].command.startsWith("'/usr/local/bin/kvsha1' %f # "));
+        QCOMPARE(Thunar[0].description, "Compute and check the file's SHA-1 checksum");
         Kde = readKeyFile(serviceMenu());
         QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "KV-&SHA1!");
         QCOMPARE(Kde["Desktop Action SHA1"]["Exec"], "\"/usr/local/bin/kvsha1\" %f");
@@ -494,7 +766,7 @@ private slots:
         QVERIFY(writeFile(Chosen, "data"));
 
         const QList<IntegrationProblem> Problems =
-            platform::addFileManagerIntegration("KV-&SHA1!", bytes(Program));
+            platform::addFileManagerIntegration("KV-&SHA1!", bytes(Program)).problems;
         QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
         const QStringList Expected{Chosen};
 
@@ -510,24 +782,58 @@ private slots:
         // Nemo: its tokens, then GLib's splitting.
         const QString NemoExec =
             unescapeValue(readKeyFile(nemoAction())["Nemo Action"]["Exec"], Error);
-        const QStringList NemoCommand =
-            glibShellArguments(nemoCommandLine(NemoExec, Chosen), Error);
+        QStringList NemoCommand;
+        for (const QByteArray &Argument :
+             glibShellArguments(nemoCommandLine(NemoExec, Chosen).toUtf8(), Error))
+            NemoCommand << QString::fromUtf8(Argument);
         QVERIFY2(Error.isEmpty(), qPrintable(Error));
         QCOMPARE(NemoCommand.first(), Program);
         QCOMPARE(runDirectly(NemoCommand, ChosenFolder), Expected);
 
-        // GNOME Files runs the script in the chosen file's folder, with the file's name relative
-        // to it (its full path from a search view), and describes the selection in the
+        const QList<QByteArray> ExpectedBytes{bytes(Chosen)};
+        QCOMPARE(runThunarAction(bytes(Chosen), bytes(ChosenFolder)), ExpectedBytes);
+        QCOMPARE(runFileManagerAction(bytes(Chosen), bytes(ChosenFolder), bytes(Program)),
+                 ExpectedBytes);
+
+        // GNOME Files and Caja run the script in the chosen file's folder, with the file's name
+        // relative to it (its full path from a search view), and describe the selection in the
         // environment too.
-        const QStringList Selection{"NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=" + Chosen + "\n"};
-        QCOMPARE(runDirectly({script("KV-SHA1!"), Chosen}, ChosenFolder, Selection), Expected);
-        QCOMPARE(runDirectly({script("KV-SHA1!"), QFileInfo(Chosen).fileName()}, ChosenFolder,
-                             Selection),
-                 Expected);
-        QCOMPARE(runDirectly({script("KV-SHA1!")}, ChosenFolder), QStringList());
+        for (const auto &[Script, Variable] :
+             {std::pair{script("KV-SHA1!"), QStringLiteral("NAUTILUS")},
+              std::pair{cajaScript("KV-SHA1!"), QStringLiteral("CAJA")}}) {
+            const QStringList Selection{Variable + "_SCRIPT_SELECTED_FILE_PATHS=" + Chosen + "\n"};
+            QCOMPARE(runDirectly({Script, Chosen}, ChosenFolder, Selection), Expected);
+            QCOMPARE(runDirectly({Script, QFileInfo(Chosen).fileName()}, ChosenFolder, Selection),
+                     Expected);
+            QCOMPARE(runDirectly({Script}, ChosenFolder), QStringList());
+        }
 
         for (const QString &File : filesUnder(m_root->path()))
             QVERIFY2(QFileInfo(File).fileName() != u"pwned", "a path was run as a command");
+    }
+
+    // A chosen file whose name is not UTF-8 reaches the program under that very name from every
+    // entry that passes names through a shell or GLib's splitting, which see bytes.
+    void chosenNameThatIsNotUtf8()
+    {
+        const QByteArray Program = bytes(m_root->filePath("kvsha1"));
+        QVERIFY(writeBytes(Program, kRecorder, 0755));
+        const QByteArray Folder = bytes(m_root->path()) + "/caf\xe5 'x'";
+        const QByteArray Name = "r\xe9sum\xe9 \"it's\" $x.txt";
+        const QByteArray Chosen = Folder + '/' + Name;
+        QVERIFY(writeBytes(Chosen, "data"));
+        QVERIFY(QString::fromUtf8(Chosen).toUtf8() != Chosen);
+        const QList<IntegrationProblem> Problems =
+            platform::addFileManagerIntegration("&SHA1!", Program).problems;
+        QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
+
+        const QList<QByteArray> Expected{Chosen};
+        QCOMPARE(runThunarAction(Chosen, Folder), Expected);
+        QCOMPARE(runFileManagerAction(Chosen, Folder, Program), Expected);
+        for (const QString &Script : {script("SHA1!"), cajaScript("SHA1!")}) {
+            QCOMPARE(spawned({bytes(Script), Chosen}, Folder), Expected);
+            QCOMPARE(spawned({bytes(Script), Name}, Folder), Expected);
+        }
     }
 
     // GLib's own launcher reads the Exec line of a desktop entry too: it must find the same
@@ -543,7 +849,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(Program).constData(), 0755) == 0);
         const QString Chosen = m_root->filePath("chosen file.txt");
         QVERIFY(writeFile(Chosen, "data"));
-        QVERIFY(platform::addFileManagerIntegration("&SHA1!", bytes(Program)).isEmpty());
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", bytes(Program)).problems.isEmpty());
 
         const QString Launcher = m_root->filePath("launch.desktop");
         for (QString Exec : {readKeyFile(serviceMenu())["Desktop Action SHA1"]["Exec"],
@@ -573,41 +879,58 @@ private slots:
     void refusesPathsThatCannotBeCarried()
     {
         QFETCH(QString, program);
-        const QList<IntegrationProblem> Problems =
+        const IntegrationOutcome Outcome =
             platform::addFileManagerIntegration("&SHA1!", bytes(program));
-        QCOMPARE(Problems.size(), 1);
-        QCOMPARE(Problems[0].kind, Kind::UnsafeExecutablePath);
-        QCOMPARE(Problems[0].path, bytes(program));
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::UnsafeExecutablePath);
+        QCOMPARE(Outcome.problems[0].path, bytes(program));
+        QVERIFY(Outcome.reached.isEmpty());
         QVERIFY(!QFileInfo::exists(data()));
+        QVERIFY(!QFileInfo::exists(config()));
     }
 
     void removeDeletesOurEntriesAndNothingElse()
     {
-        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").isEmpty());
-        // The other language's script, as an older version could have left it.
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        // The other language's scripts, as an older version could have left them.
         QVERIFY(writeFile(script("KV-SHA1!"), "#!/bin/sh\n" + kMarker + "\n"));
-        const QStringList Foreign{
-            "kio/servicemenus/other.desktop", "kio/servicemenus/.kvsha1.desktop.bak",
-            "nautilus/scripts/SHA1",          "nautilus/scripts/Another script",
-            "nemo/actions/other.nemo_action", "nemo/kvsha1.nemo_action"};
+        QVERIFY(writeFile(cajaScript("KV-SHA1!"), "#!/bin/sh\n" + kMarker + "\n"));
+        const QStringList Foreign{"data/kio/servicemenus/other.desktop",
+                                  "data/kio/servicemenus/.kvsha1.desktop.bak",
+                                  "data/nautilus/scripts/SHA1",
+                                  "data/nautilus/scripts/Another script",
+                                  "data/nemo/actions/other.nemo_action",
+                                  "data/nemo/kvsha1.nemo_action",
+                                  "data/file-manager/actions/other.desktop",
+                                  "data/file-manager/kvsha1.desktop",
+                                  "config/caja/scripts/SHA1",
+                                  "config/Thunar/accels.scm"};
         for (const QString &Name : Foreign)
-            QVERIFY(writeFile(data() + "/" + Name, Name.toUtf8()));
+            QVERIFY(writeFile(m_root->filePath(Name), Name.toUtf8()));
 
-        QList<IntegrationProblem> Problems = platform::removeFileManagerIntegration();
-        QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
+        IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QCOMPARE(Outcome.reached.size(), 6);
+        // Thunar's list stays, without the program's action.
         QStringList Left = Foreign;
+        Left << "config/Thunar/uca.xml";
         Left.sort();
-        QCOMPARE(filesUnder(data()), Left);
+        QCOMPARE(filesUnder(m_root->path()), Left);
         for (const QString &Name : Foreign)
-            QCOMPARE(ReadFile(data() + "/" + Name), Name.toUtf8());
+            QCOMPARE(ReadFile(m_root->filePath(Name)), Name.toUtf8());
+        QCOMPARE(ReadFile(thunarList()), platform::kEmptyThunarActions);
 
         // Nothing left to remove is no error, and creates nothing.
-        Problems = platform::removeFileManagerIntegration();
-        QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
-        QCOMPARE(filesUnder(data()), Left);
+        Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QCOMPARE(filesUnder(m_root->path()), Left);
         QVERIFY(QDir(data()).removeRecursively());
-        QVERIFY(platform::removeFileManagerIntegration().isEmpty());
+        QVERIFY(QDir(config()).removeRecursively());
+        Outcome = platform::removeFileManagerIntegration();
+        QVERIFY(Outcome.problems.isEmpty());
+        QCOMPARE(Outcome.reached.size(), 6);
         QVERIFY(!QFileInfo::exists(data()));
+        QVERIFY(!QFileInfo::exists(config()));
     }
 
     // A name taken by a directory, or a folder on the way that is a file, fails with the system's
@@ -617,25 +940,37 @@ private slots:
         QVERIFY(QDir().mkpath(script("KV-SHA1!")));
         QVERIFY(writeFile(script("KV-SHA1!") + "/inside", "x"));
         QVERIFY(writeFile(data() + "/nemo", "a file where a folder belongs"));
+        QVERIFY(QDir().mkpath(thunarList()));
 
-        QList<IntegrationProblem> Problems =
+        IntegrationOutcome Outcome =
             platform::addFileManagerIntegration("KV-&SHA1!", "/opt/kv/kvsha1");
-        QCOMPARE(Problems.size(), 2);
-        QCOMPARE(Problems[0].kind, Kind::CannotWrite);
-        QCOMPARE(Problems[0].path, bytes(script("KV-SHA1!")));
-        QCOMPARE(Problems[0].error, EISDIR);
-        QCOMPARE(Problems[1].kind, Kind::CannotWrite);
-        QCOMPARE(Problems[1].path, bytes(data() + "/nemo"));
-        QCOMPARE(Problems[1].error, ENOTDIR);
+        QCOMPARE(Outcome.problems.size(), 3);
+        QCOMPARE(Outcome.problems[0].kind, Kind::CannotWrite);
+        QCOMPARE(Outcome.problems[0].path, bytes(script("KV-SHA1!")));
+        QCOMPARE(Outcome.problems[0].error, EISDIR);
+        QCOMPARE(Outcome.problems[1].kind, Kind::CannotWrite);
+        QCOMPARE(Outcome.problems[1].path, bytes(data() + "/nemo"));
+        QCOMPARE(Outcome.problems[1].error, ENOTDIR);
+        QCOMPARE(Outcome.problems[2].kind, Kind::CannotWrite);
+        QCOMPARE(Outcome.problems[2].path, bytes(thunarList()));
+        QCOMPARE(Outcome.problems[2].error, EISDIR);
+        QCOMPARE(Outcome.reached, (QList<FileManager>{FileManager::Dolphin, FileManager::Caja,
+                                                      FileManager::PcManFmQt}));
         QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "KV-&SHA1!");
-        QCOMPARE(filesUnder(data()), (QStringList{"kio/servicemenus/kvsha1.desktop",
+        QCOMPARE(filesUnder(data()), (QStringList{"file-manager/actions/kvsha1.desktop",
+                                                  "kio/servicemenus/kvsha1.desktop",
                                                   "nautilus/scripts/KV-SHA1!/inside", "nemo"}));
 
-        Problems = platform::removeFileManagerIntegration();
-        QCOMPARE(Problems.size(), 1);
-        QCOMPARE(Problems[0].kind, Kind::CannotRemove);
-        QCOMPARE(Problems[0].path, bytes(script("KV-SHA1!")));
-        QVERIFY(Problems[0].error != 0);
+        Outcome = platform::removeFileManagerIntegration();
+        QCOMPARE(Outcome.problems.size(), 2);
+        QCOMPARE(Outcome.problems[0].kind, Kind::CannotRemove);
+        QCOMPARE(Outcome.problems[0].path, bytes(script("KV-SHA1!")));
+        QVERIFY(Outcome.problems[0].error != 0);
+        QCOMPARE(Outcome.problems[1].kind, Kind::CannotRemove);
+        QCOMPARE(Outcome.problems[1].path, bytes(thunarList()));
+        QCOMPARE(Outcome.problems[1].error, EISDIR);
+        QCOMPARE(Outcome.reached, (QList<FileManager>{FileManager::Dolphin, FileManager::Nemo,
+                                                      FileManager::Caja, FileManager::PcManFmQt}));
         QCOMPARE(filesUnder(data()), (QStringList{"nautilus/scripts/KV-SHA1!/inside", "nemo"}));
     }
 
@@ -643,12 +978,12 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("root may write into a folder without write permission");
-        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").isEmpty());
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
         const QString Folder = data() + "/kio/servicemenus";
         QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0555) == 0);
 
         QList<IntegrationProblem> Problems =
-            platform::addFileManagerIntegration("KV-&SHA1!", "/opt/kv/kvsha1");
+            platform::addFileManagerIntegration("KV-&SHA1!", "/opt/kv/kvsha1").problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::CannotWrite);
         QCOMPARE(Problems[0].path, bytes(serviceMenu()));
@@ -657,7 +992,7 @@ private slots:
         QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "&SHA1!");
         QCOMPARE(readKeyFile(nemoAction())["Nemo Action"]["Name"], "KV-_SHA1!");
 
-        Problems = platform::removeFileManagerIntegration();
+        Problems = platform::removeFileManagerIntegration().problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::CannotRemove);
         QCOMPARE(Problems[0].path, bytes(serviceMenu()));
@@ -671,22 +1006,28 @@ private slots:
         for (const std::optional<QByteArray> &Xdg :
              {std::optional<QByteArray>(), std::optional<QByteArray>(""),
               std::optional<QByteArray>("relative/data")}) {
-            EnvScope XdgScope("XDG_DATA_HOME", Xdg);
+            EnvScope DataScope("XDG_DATA_HOME", Xdg);
+            EnvScope ConfigScope("XDG_CONFIG_HOME", Xdg);
             QCOMPARE(platform::userDataFolder(), bytes(Home + "/.local/share"));
-            QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").isEmpty());
+            QCOMPARE(platform::userConfigFolder(), bytes(Home + "/.config"));
+            QVERIFY(
+                platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
             QVERIFY(QFileInfo::exists(Home + "/.local/share/kio/servicemenus/kvsha1.desktop"));
+            QVERIFY(QFileInfo::exists(Home + "/.config/caja/scripts/SHA1!"));
+            QVERIFY(QFileInfo::exists(Home + "/.config/Thunar/uca.xml"));
             QCOMPARE(platform::fileManagerEntryPaths().first(),
                      bytes(Home + "/.local/share/kio/servicemenus/kvsha1.desktop"));
-            QVERIFY(platform::removeFileManagerIntegration().isEmpty());
-            QCOMPARE(filesUnder(Home), QStringList());
+            QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+            QCOMPARE(filesUnder(Home), QStringList{".config/Thunar/uca.xml"});
         }
         QCOMPARE(modeOf(Home + "/.local/share/kio"), mode_t(0700));
+        QCOMPARE(modeOf(Home + "/.config/caja"), mode_t(0700));
         QVERIFY(!QFileInfo::exists(data()));
     }
 
-    // A program in a folder whose name is not UTF-8: the desktop entry and the Nemo action, which
-    // hold only UTF-8, are refused by name, and the script, which holds bytes, starts that very
-    // program and not the one that the name with replacement characters leads to.
+    // A program in a folder whose name is not UTF-8: the desktop entries, the Nemo action and
+    // Thunar's list, which hold only UTF-8, are refused by name, and the scripts, which hold bytes,
+    // start that very program and not the one that the name with replacement characters leads to.
     void programPathThatIsNotUtf8()
     {
         const QByteArray Program = bytes(m_root->path()) + "/caf\xe5/kvsha1";
@@ -697,39 +1038,66 @@ private slots:
         const QString Chosen = m_root->filePath("chosen.txt");
         QVERIFY(writeFile(Chosen, "data"));
 
-        const QList<IntegrationProblem> Problems =
+        const IntegrationOutcome Outcome =
             platform::addFileManagerIntegration("KV-&SHA1!", Program);
-        QCOMPARE(Problems.size(), 2);
-        QCOMPARE(Problems[0].kind, Kind::CannotCarryPath);
-        QCOMPARE(Problems[0].path, bytes(serviceMenu()));
-        QCOMPARE(Problems[1].kind, Kind::CannotCarryPath);
-        QCOMPARE(Problems[1].path, bytes(nemoAction()));
+        const QList<QString> Refused{serviceMenu(), nemoAction(), thunarList(),
+                                     fileManagerAction()};
+        QCOMPARE(Outcome.problems.size(), Refused.size());
+        for (qsizetype I = 0; I < Refused.size(); ++I) {
+            QCOMPARE(Outcome.problems[I].kind, Kind::CannotCarryPath);
+            QCOMPARE(Outcome.problems[I].path, bytes(Refused[I]));
+        }
+        QCOMPARE(Outcome.reached, (QList<FileManager>{FileManager::GnomeFiles, FileManager::Caja}));
         QCOMPARE(filesUnder(data()), QStringList{"nautilus/scripts/KV-SHA1!"});
+        QCOMPARE(filesUnder(config()), QStringList{"caja/scripts/KV-SHA1!"});
         QCOMPARE(runDirectly({script("KV-SHA1!"), Chosen}, m_root->path()), QStringList{Chosen});
+        QCOMPARE(runDirectly({cajaScript("KV-SHA1!"), Chosen}, m_root->path()),
+                 QStringList{Chosen});
     }
 
-    // A data folder whose name is not UTF-8 gets the entries itself, not a folder of a similar
-    // name, and they are removed from there again.
-    void dataFolderThatIsNotUtf8()
+    // A character that XML cannot hold (U+FFFE here) is valid UTF-8 and fine in a desktop entry,
+    // but would make Thunar's whole list unreadable: only the Thunar action is refused.
+    void programPathThatXmlCannotHold()
+    {
+        const QByteArray Program = "/opt/kv\xef\xbf\xbe/kvsha1";
+        const IntegrationOutcome Outcome = platform::addFileManagerIntegration("&SHA1!", Program);
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::CannotCarryPath);
+        QCOMPARE(Outcome.problems[0].path, bytes(thunarList()));
+        QVERIFY(!Outcome.reached.contains(FileManager::Thunar));
+        QCOMPARE(Outcome.reached.size(), 5);
+        QVERIFY(!QFileInfo::exists(thunarList()));
+    }
+
+    // Data and configuration folders whose names are not UTF-8 get the entries themselves, not
+    // folders of similar names, and they are removed from there again.
+    void foldersThatAreNotUtf8()
     {
         const QByteArray Data = bytes(m_root->path()) + "/d\xe5ta";
-        EnvScope Scope("XDG_DATA_HOME", Data);
+        const QByteArray Config = bytes(m_root->path()) + "/c\xf6nfig";
+        EnvScope DataScope("XDG_DATA_HOME", Data);
+        EnvScope ConfigScope("XDG_CONFIG_HOME", Config);
         QCOMPARE(platform::userDataFolder(), Data);
-        const QList<QByteArray> Entries{Data + "/kio/servicemenus/kvsha1.desktop",
-                                        Data + "/nautilus/scripts/SHA1!",
-                                        Data + "/nemo/actions/kvsha1.nemo_action"};
+        QCOMPARE(platform::userConfigFolder(), Config);
+        const QList<QByteArray> Entries{
+            Data + "/kio/servicemenus/kvsha1.desktop", Data + "/nautilus/scripts/SHA1!",
+            Data + "/nemo/actions/kvsha1.nemo_action", Config + "/caja/scripts/SHA1!",
+            Data + "/file-manager/actions/kvsha1.desktop"};
 
         QList<IntegrationProblem> Problems =
-            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1");
+            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems;
         QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
         for (const QByteArray &Entry : Entries)
             QVERIFY2(existsAt(Entry), Entry.constData());
+        QVERIFY(ReadNamed(Config + "/Thunar/uca.xml").contains(platform::kThunarActionId.toUtf8()));
         QVERIFY(!existsAt(bytes(QString::fromUtf8(Data))));
+        QVERIFY(!existsAt(bytes(QString::fromUtf8(Config))));
 
-        Problems = platform::removeFileManagerIntegration();
+        Problems = platform::removeFileManagerIntegration().problems;
         QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
         for (const QByteArray &Entry : Entries)
             QVERIFY2(!existsAt(Entry), Entry.constData());
+        QCOMPARE(ReadNamed(Config + "/Thunar/uca.xml"), platform::kEmptyThunarActions);
     }
 
     // Only a regular file with the marker line among its first 64 KiB is the program's. Anything
@@ -767,7 +1135,7 @@ private slots:
         const QByteArray Before = snapshot(Foreign);
 
         QList<IntegrationProblem> Problems =
-            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1");
+            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::NotOurs);
         QCOMPARE(Problems[0].path, Foreign);
@@ -776,7 +1144,7 @@ private slots:
         QVERIFY(QFileInfo(script("SHA1!")).isFile());
         QCOMPARE(snapshot(Foreign), Before);
 
-        Problems = platform::removeFileManagerIntegration();
+        Problems = platform::removeFileManagerIntegration().problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::NotOurs);
         QCOMPARE(Problems[0].path, Foreign);
@@ -785,23 +1153,271 @@ private slots:
         QCOMPARE(snapshot(Foreign), Before);
     }
 
+    // A user's own file under the name of a new entry, in its own language, survives adding and
+    // removing byte for byte; that file manager gets no entry, and the others do.
+    void usersOwnFileUnderANewEntrysName_data()
+    {
+        QTest::addColumn<QString>("entry"); // below the temporary folder
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<FileManager>("manager");
+        QTest::newRow("Caja, Swedish") << "config/caja/scripts/SHA1!"
+                                       << "&SHA1!" << FileManager::Caja;
+        QTest::newRow("Caja, English") << "config/caja/scripts/KV-SHA1!"
+                                       << "KV-&SHA1!" << FileManager::Caja;
+        QTest::newRow("file-manager action") << "data/file-manager/actions/kvsha1.desktop"
+                                             << "&SHA1!" << FileManager::PcManFmQt;
+    }
+    void usersOwnFileUnderANewEntrysName()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, verb);
+        QFETCH(FileManager, manager);
+        const QByteArray Foreign = bytes(m_root->filePath(entry));
+        QVERIFY(QDir().mkpath(QFileInfo(m_root->filePath(entry)).path()));
+        QVERIFY(writeBytes(Foreign, "#!/bin/sh\n# mine\nexec true \"$@\"\n", 0700));
+        const QByteArray Before = snapshot(Foreign);
+
+        IntegrationOutcome Outcome = platform::addFileManagerIntegration(verb, "/opt/kv/kvsha1");
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::NotOurs);
+        QCOMPARE(Outcome.problems[0].path, Foreign);
+        QCOMPARE(Outcome.reached.size(), 5);
+        QVERIFY(!Outcome.reached.contains(manager));
+        QCOMPARE(snapshot(Foreign), Before);
+
+        Outcome = platform::removeFileManagerIntegration();
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::NotOurs);
+        QCOMPARE(Outcome.reached.size(), 6);
+        QCOMPARE(snapshot(Foreign), Before);
+    }
+
+    // The user's list keeps every byte of its own: the program's action goes in as one piece and
+    // comes out again without a trace, whatever the list looks like. (An empty root written
+    // <actions/> has to open to take the action, and stays open.)
+    void thunarListKeepsTheUsersActions_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("removed"); // the list after removing, when not list
+        QTest::newRow("as Thunar writes it") << kUsersActions << QByteArray();
+        QTest::newRow("one line")
+            << QByteArray("<actions><action><name>Mine</name><unique-id>1-1</unique-id>"
+                          "<command>true %f</command><patterns>*</patterns><other-files/>"
+                          "</action></actions>")
+            << QByteArray();
+        QTest::newRow("indented, comments, CDATA, languages")
+            << QByteArray("<?xml version='1.0' encoding='UTF-8'?>\n"
+                          "<!-- mine, <actions> and all -->\n"
+                          "<actions>\n"
+                          "  <action>\n"
+                          "    <name>Checksum</name>\n"
+                          "    <name xml:lang=\"sv\">\xC3\x96ppna &#x263A;</name>\n"
+                          "    <unique-id>2-2</unique-id>\n"
+                          "    <command><![CDATA[echo \"a & <b>\" %f]]></command>\n"
+                          "    <patterns>*</patterns>\n"
+                          "    <text-files/>\n"
+                          "  </action>\n"
+                          "  <!-- the end -->\n"
+                          "  </actions>\n")
+            << QByteArray();
+        QTest::newRow("Windows line breaks")
+            << QByteArray(kUsersActions).replace("\n", "\r\n") << QByteArray();
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + kUsersActions << QByteArray();
+        QTest::newRow("no line break at the end") << kUsersActions.chopped(1) << QByteArray();
+        QTest::newRow("no action") << platform::kEmptyThunarActions << QByteArray();
+        QTest::newRow("empty root written <actions/>")
+            << QByteArray("<?xml version=\"1.0\"?>\n<actions />\n")
+            << QByteArray("<?xml version=\"1.0\"?>\n<actions >\n</actions>\n");
+    }
+    void thunarListKeepsTheUsersActions()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, removed);
+        QVERIFY(QDir().mkpath(config() + "/Thunar"));
+        QVERIFY(writeBytes(bytes(thunarList()), list, 0600));
+        QString Error;
+        const QList<ThunarAction> Users = readThunarActions(list, Error);
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+        for (const QString &Verb :
+             {platform::kSwedishVerbText, platform::kEnglishVerbText, platform::kEnglishVerbText}) {
+            IntegrationOutcome Outcome =
+                platform::addFileManagerIntegration(Verb, "/opt/kv/kvsha1");
+            QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+            QVERIFY(Outcome.reached.contains(FileManager::Thunar));
+            const QByteArray Added = ReadFile(thunarList());
+            // The program's element and a line break were put in, and nothing else changed.
+            const qsizetype Start = Added.indexOf("<action>\n\t<icon>kvsha1</icon>");
+            const qsizetype End = Added.indexOf("</action>", Start) + 9;
+            QVERIFY2(Start >= 0 && Added.mid(End, 1) == "\n", Added.constData());
+            QCOMPARE(Added.left(Start) + Added.mid(End + 1), removed.isNull() ? list : removed);
+            QList<ThunarAction> Actions = readThunarActions(Added, Error);
+            QVERIFY2(Error.isEmpty(), qPrintable(Error));
+            QCOMPARE(Actions.size(), Users.size() + 1);
+            QCOMPARE(Actions.last().id, platform::kThunarActionId);
+            QCOMPARE(Actions.last().name,
+                     platform::kSwedishVerbText == Verb ? "_SHA1!" : "KV-_SHA1!");
+            QCOMPARE(modeOf(thunarList()), mode_t(0600));
+        }
+
+        IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QCOMPARE(ReadFile(thunarList()), removed.isNull() ? list : removed);
+        QCOMPARE(modeOf(thunarList()), mode_t(0600));
+    }
+
+    // Thunar writes its list anew whenever the user edits an action, dropping comments and the
+    // layout: the program's action is still known by its id and marker, replaced where it stands
+    // (its copies go) and removed, and the user's actions around it stay as Thunar wrote them.
+    void thunarRewroteTheList()
+    {
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QList<ThunarAction> Actions = thunarActions();
+        QCOMPARE(Actions.size(), 1);
+        const ThunarAction Ours = Actions[0];
+        QString Error;
+        const QList<ThunarAction> Users = readThunarActions(kUsersActions, Error);
+        const QByteArray Rewritten = writtenByThunar({Users[0], Ours, Users[1], Ours});
+        QVERIFY(WriteFile(thunarList(), Rewritten));
+
+        QVERIFY(
+            platform::addFileManagerIntegration("KV-&SHA1!", "/usr/bin/kvsha1").problems.isEmpty());
+        Actions = thunarActions();
+        QCOMPARE(Actions.size(), 3);
+        QCOMPARE(Actions[1].name, "KV-_SHA1!");
+        QVERIFY(Actions[1].command.startsWith("'/usr/bin/kvsha1' %f # "));
+        QVERIFY(ReadFile(thunarList()).startsWith(writtenByThunar({Users[0]}).chopped(11)));
+
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QCOMPARE(ReadFile(thunarList()), writtenByThunar(Users));
+    }
+
+    // An action under the program's id whose command lacks the marker is someone else's: the list
+    // is left as it was, by adding and by removing, and says so.
+    void someoneElsesActionUnderTheProgramsId()
+    {
+        const QByteArray List =
+            QByteArray(kUsersActions)
+                .replace("1671863021510925-2", platform::kThunarActionId.toUtf8())
+                .replace(" # KV-SHA1&apos;s", " ## KV-SHA1&apos;s");
+        QVERIFY(writeFile(thunarList(), List));
+
+        IntegrationOutcome Outcome =
+            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1");
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::ForeignAction);
+        QCOMPARE(Outcome.problems[0].path, bytes(thunarList()));
+        QVERIFY(!Outcome.problems[0].isFailure());
+        QVERIFY(!Outcome.reached.contains(FileManager::Thunar));
+        QCOMPARE(ReadFile(thunarList()), List);
+
+        Outcome = platform::removeFileManagerIntegration();
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::ForeignAction);
+        QCOMPARE(Outcome.reached.size(), 6);
+        QCOMPARE(ReadFile(thunarList()), List);
+    }
+
+    // A list that is not well-formed is left alone byte for byte and named; everything else is
+    // done. Thunar cannot read it either, and the program does not guess what it should say.
+    void malformedThunarListIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("unclosed element") << QByteArray("<actions>\n<action>\n</actions>\n");
+        QTest::newRow("not UTF-8")
+            << QByteArray("<actions><action><name>caf\xe9</name></action></actions>");
+        QTest::newRow("another root") << QByteArray("<custom-actions/>\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("text after the root") << QByteArray("<actions></actions>\nmore\n");
+        QTest::newRow("unknown entity") << QByteArray("<actions>&nbsp;</actions>");
+        QTest::newRow("document type")
+            << QByteArray("<!DOCTYPE actions [<!ENTITY e \"x\">]>\n<actions>&e;</actions>\n");
+    }
+    void malformedThunarListIsLeftAlone()
+    {
+        QFETCH(QByteArray, list);
+        QVERIFY(QDir().mkpath(config() + "/Thunar"));
+        QVERIFY(writeBytes(bytes(thunarList()), list));
+        const QByteArray Before = snapshot(bytes(thunarList()));
+
+        for (const bool Adding : {true, false}) {
+            const IntegrationOutcome Outcome =
+                Adding ? platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1")
+                       : platform::removeFileManagerIntegration();
+            QCOMPARE(Outcome.problems.size(), 1);
+            QCOMPARE(Outcome.problems[0].kind, Kind::NotWellFormed);
+            QCOMPARE(Outcome.problems[0].path, bytes(thunarList()));
+            QVERIFY(!Outcome.problems[0].isFailure());
+            QCOMPARE(Outcome.reached.size(), 5);
+            QVERIFY(!Outcome.reached.contains(FileManager::Thunar));
+            QCOMPARE(snapshot(bytes(thunarList())), Before);
+            QCOMPARE(QFileInfo::exists(serviceMenu()), Adding);
+        }
+    }
+
+    // Without a list of the user's, Thunar shows the system's; a new list starts from it, so that
+    // its actions stay in the menu, and removing the program's action leaves that list exactly.
+    // A system list that cannot be edited is not copied.
+    void newThunarListStartsFromTheSystems()
+    {
+        const QString System = system() + "/Thunar/uca.xml";
+        QVERIFY(writeFile(System, kUsersActions));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QCOMPARE(thunarActions().size(), 3);
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QCOMPARE(ReadFile(thunarList()), kUsersActions);
+        QCOMPARE(ReadFile(System), kUsersActions);
+
+        QVERIFY(QFile::remove(thunarList()));
+        QVERIFY(writeFile(System, "<actions>"));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QCOMPARE(thunarActions().size(), 1);
+    }
+
+    // A list that is a link to a file elsewhere is edited there, and the link stays; a link that
+    // leads nowhere is neither followed nor replaced.
+    void thunarListBehindALink()
+    {
+        const QString Kept = m_root->filePath("dotfiles/uca.xml");
+        QVERIFY(writeFile(Kept, kUsersActions));
+        QVERIFY(QDir().mkpath(config() + "/Thunar"));
+        QVERIFY(QFile::link(Kept, thunarList()));
+
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QVERIFY(QFileInfo(thunarList()).isSymLink());
+        QCOMPARE(thunarActions().size(), 3);
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QVERIFY(QFileInfo(thunarList()).isSymLink());
+        QCOMPARE(ReadFile(Kept), kUsersActions);
+
+        QVERIFY(QFile::remove(Kept));
+        const QByteArray Before = snapshot(bytes(thunarList()));
+        const IntegrationOutcome Outcome =
+            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1");
+        QCOMPARE(Outcome.problems.size(), 1);
+        QCOMPARE(Outcome.problems[0].kind, Kind::CannotWrite);
+        QCOMPARE(Outcome.problems[0].error, ENOENT);
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QCOMPARE(snapshot(bytes(thunarList())), Before);
+    }
+
     // A file that cannot be read cannot be told to be the program's: it is neither replaced nor
     // deleted, and that is a failure with the system's reason.
     void unreadableFileIsLeftAsItWas()
     {
         if (::geteuid() == 0)
             QSKIP("root reads a file without read permission");
-        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").isEmpty());
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
         const QByteArray Entry = bytes(serviceMenu());
         QVERIFY(::chmod(Entry.constData(), 0) == 0);
 
         QList<IntegrationProblem> Problems =
-            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/other");
+            platform::addFileManagerIntegration("&SHA1!", "/opt/kv/other").problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::CannotWrite);
         QCOMPARE(Problems[0].path, Entry);
         QCOMPARE(Problems[0].error, EACCES);
-        Problems = platform::removeFileManagerIntegration();
+        Problems = platform::removeFileManagerIntegration().problems;
         QCOMPARE(Problems.size(), 1);
         QCOMPARE(Problems[0].kind, Kind::CannotRemove);
         QCOMPARE(modeOf(serviceMenu()), mode_t(0));

@@ -1,0 +1,273 @@
+#include "platform/ThunarActions.h"
+
+#include <QList>
+#include <QXmlStreamReader>
+
+namespace platform {
+namespace {
+
+// kMarker ends the command of the program's action. To the shell it is a comment, so the command
+// runs as if it were not there; Thunar keeps it whenever it rewrites the list.
+const QString kMarker = QStringLiteral(
+    "# KV-SHA1's context-menu entry: its remove-integration command deletes this action.");
+
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// ListText is a list as text: its byte-order mark, if any, kept apart, since decoding drops it.
+struct ListText {
+    QByteArray mark;
+    QString text;
+};
+
+// decoded returns List as text when the text gives back exactly the same bytes, so that an edit
+// of the text changes no byte outside the edit. Thunar reads nothing but UTF-8 either.
+std::optional<ListText> decoded(const QByteArray &List)
+{
+    ListText Result;
+    if (List.startsWith(kByteOrderMark))
+        Result.mark = kByteOrderMark;
+    const QByteArray Rest = List.mid(Result.mark.size());
+    Result.text = QString::fromUtf8(Rest);
+    if (Result.text.toUtf8() != Rest)
+        return std::nullopt;
+    return Result;
+}
+
+// ActionSpan is where one <action> element stands in the text, [start, end), with what Thunar
+// would take for its id and its command (the last of each, as Thunar reads them).
+struct ActionSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString id;
+    QString command;
+};
+
+struct ListLayout {
+    QList<ActionSpan> actions;
+    qsizetype rootTagEnd = 0; // just after the root's start tag
+    qsizetype closingTag = 0; // where the root's end tag starts
+    bool selfClosed = false;  // the root is written <actions/>
+};
+
+// withoutDeclaration returns Text with its XML declaration, if any, blanked out. Thunar writes its
+// own as <?xml encoding="UTF-8" version="1.0"?>, in an order that XML does not allow, and GLib's
+// parser, which Thunar reads with, passes every declaration by; the text is UTF-8 whatever one
+// says. Blanks keep every offset where it was.
+QString withoutDeclaration(const QString &Text)
+{
+    qsizetype Start = 0;
+    while (Start < Text.size() && Text[Start].isSpace())
+        ++Start;
+    if (!QStringView(Text).mid(Start).startsWith(u"<?xml") || Start + 5 == Text.size() ||
+        !Text[Start + 5].isSpace())
+        return Text;
+    const qsizetype End = Text.indexOf(u"?>", Start);
+    if (End < 0)
+        return Text;
+    QString Blanked = Text;
+    Blanked.replace(Start, End + 2 - Start, QString(End + 2 - Start, u' '));
+    return Blanked;
+}
+
+// layoutOf reads Text as XML and finds the actions in it, or returns nothing when Text is not a
+// list of actions. A document type declaration is refused: entities that it defines would make
+// the text mean something other than what it shows, and Thunar does not read them.
+//
+// The reader tells the offset just past each token it has read; just past a start or end tag
+// that offset is exact, and since no tag holds a "<" other than its first character (an
+// attribute value may not), the tag begins at the last "<" before its end.
+std::optional<ListLayout> layoutOf(const QString &Text)
+{
+    QXmlStreamReader Reader(withoutDeclaration(Text));
+    Reader.setNamespaceProcessing(false);
+    ListLayout Layout;
+    int Depth = 0;
+    std::optional<ActionSpan> Action;
+    QString *Field = nullptr;
+    while (!Reader.atEnd()) {
+        const QXmlStreamReader::TokenType Token = Reader.readNext();
+        const qsizetype Offset = qsizetype(Reader.characterOffset());
+        switch (Token) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement:
+            ++Depth;
+            if (Depth == 1) {
+                if (Reader.name() != u"actions")
+                    return std::nullopt;
+                Layout.rootTagEnd = Offset;
+            } else if (Depth == 2 && Reader.name() == u"action") {
+                Action = ActionSpan{Text.lastIndexOf(u'<', Offset - 1), 0, {}, {}};
+            } else if (Depth == 3 && Action) {
+                Field = Reader.name() == u"unique-id" ? &Action->id
+                        : Reader.name() == u"command" ? &Action->command
+                                                      : nullptr;
+                if (Field)
+                    Field->clear();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (Depth == 3 && Field)
+                *Field += Reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (Depth == 3) {
+                Field = nullptr;
+            } else if (Depth == 2 && Action) {
+                Action->end = Offset;
+                Layout.actions << *Action;
+                Action.reset();
+            } else if (Depth == 1) {
+                Layout.closingTag = Text.lastIndexOf(u'<', Offset - 1);
+                Layout.selfClosed = Offset == Layout.rootTagEnd;
+            }
+            --Depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (Reader.hasError())
+        return std::nullopt;
+    return Layout;
+}
+
+bool isProgram(const ActionSpan &Action)
+{
+    return Action.id == kThunarActionId && Action.command.endsWith(u' ' + kMarker);
+}
+
+bool isForeign(const ActionSpan &Action)
+{
+    return Action.id == kThunarActionId && !isProgram(Action);
+}
+
+bool isBlank(QStringView Text)
+{
+    for (const QChar C : Text) {
+        if (C != u' ' && C != u'\t')
+            return false;
+    }
+    return true;
+}
+
+// removeWithItsLine takes [Start, End) out of Text, and with it the line break after it and the
+// blanks before it on its line when it fills a line of its own.
+void removeWithItsLine(QString &Text, qsizetype Start, qsizetype End)
+{
+    if (End < Text.size() && Text[End] == u'\n') {
+        ++End;
+        // Start > 0: the root's start tag comes first.
+        const qsizetype LineStart = Text.lastIndexOf(u'\n', Start - 1) + 1;
+        if (isBlank(QStringView(Text).mid(LineStart, Start - LineStart)))
+            Start = LineStart;
+    }
+    Text.remove(Start, End - Start);
+}
+
+QString xmlText(const QString &Text)
+{
+    QString Result = Text;
+    return Result.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}
+
+// edited returns the edit of Decoded that ended as Text.
+ThunarEdit edited(const ListText &Decoded, const QString &Text, bool Foreign)
+{
+    ThunarEdit Edit;
+    Edit.wellFormed = true;
+    Edit.foreign = Foreign;
+    if (Text != Decoded.text)
+        Edit.text = Decoded.mark + Text.toUtf8();
+    return Edit;
+}
+
+} // namespace
+
+std::optional<QByteArray> thunarAction(const QString &Name, const QString &Description,
+                                       const QString &Command)
+{
+    // The layout of Thunar's own writer, so that the action looks like any other in the file. No
+    // <directories/>: the program digests files.
+    const QString Marked = Command + u' ' + kMarker;
+    const QString Element =
+        QStringLiteral("<action>\n"
+                       "\t<icon>kvsha1</icon>\n"
+                       "\t<name>%1</name>\n"
+                       "\t<unique-id>%2</unique-id>\n"
+                       "\t<command>%3</command>\n"
+                       "\t<description>%4</description>\n"
+                       "\t<patterns>*</patterns>\n"
+                       "\t<audio-files/>\n"
+                       "\t<image-files/>\n"
+                       "\t<other-files/>\n"
+                       "\t<text-files/>\n"
+                       "\t<video-files/>\n"
+                       "</action>")
+            .arg(xmlText(Name), xmlText(kThunarActionId), xmlText(Marked), xmlText(Description));
+    const std::optional<ListLayout> Layout =
+        layoutOf(QStringLiteral("<actions>") + Element + QStringLiteral("</actions>"));
+    if (!Layout || Layout->actions.size() != 1 || !isProgram(Layout->actions[0]) ||
+        Layout->actions[0].command != Marked)
+        return std::nullopt;
+    return Element.toUtf8();
+}
+
+ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action)
+{
+    const std::optional<ListText> Decoded = decoded(List);
+    const std::optional<ListLayout> Layout =
+        Decoded ? layoutOf(Decoded->text) : std::optional<ListLayout>();
+    if (!Layout)
+        return {};
+    QList<ActionSpan> Ours;
+    for (const ActionSpan &Each : Layout->actions) {
+        if (isForeign(Each))
+            return edited(*Decoded, Decoded->text, true);
+        if (isProgram(Each))
+            Ours << Each;
+    }
+
+    QString Text = Decoded->text;
+    const QString New = QString::fromUtf8(Action);
+    if (!Ours.isEmpty()) {
+        // From the end, so that the places found before stay right.
+        for (qsizetype I = Ours.size() - 1; I > 0; --I)
+            removeWithItsLine(Text, Ours[I].start, Ours[I].end);
+        Text.replace(Ours[0].start, Ours[0].end - Ours[0].start, New);
+    } else if (Layout->selfClosed) {
+        Text.replace(Layout->rootTagEnd - 2, 2,
+                     QStringLiteral(">\n") + New + QStringLiteral("\n</actions>"));
+    } else {
+        // On a line of its own before the end tag, which keeps its indentation.
+        qsizetype At = Layout->closingTag;
+        const qsizetype LineStart = Text.lastIndexOf(u'\n', At - 1) + 1;
+        if (LineStart >= Layout->rootTagEnd &&
+            isBlank(QStringView(Text).mid(LineStart, At - LineStart)))
+            At = LineStart;
+        Text.insert(At, New + u'\n');
+    }
+    return edited(*Decoded, Text, false);
+}
+
+ThunarEdit withoutThunarAction(const QByteArray &List)
+{
+    const std::optional<ListText> Decoded = decoded(List);
+    const std::optional<ListLayout> Layout =
+        Decoded ? layoutOf(Decoded->text) : std::optional<ListLayout>();
+    if (!Layout)
+        return {};
+    QString Text = Decoded->text;
+    bool Foreign = false;
+    for (qsizetype I = Layout->actions.size() - 1; I >= 0; --I) {
+        const ActionSpan &Each = Layout->actions[I];
+        Foreign = Foreign || isForeign(Each);
+        if (isProgram(Each))
+            removeWithItsLine(Text, Each.start, Each.end);
+    }
+    return edited(*Decoded, Text, Foreign);
+}
+
+} // namespace platform

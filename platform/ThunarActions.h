@@ -1,0 +1,55 @@
+// The program's custom action in Thunar's list of custom actions (Thunar/uca.xml in the user's
+// configuration folder). Unlike the other file managers' entries, that list is one file which the
+// user's own actions share, so the program never writes it anew: it edits the text, adding,
+// replacing or removing its own <action> element alone, and every other byte stays where it was.
+// Thunar rewrites the list itself whenever the user edits an action in its dialog, keeping only
+// the elements it knows; so the program's action is known by two things that survive that, its
+// <unique-id> and a marker comment at the end of its <command>, and not by an XML comment.
+//
+// Thunar runs an action's command with /bin/sh -c after putting the chosen file's path, quoted
+// for the shell, in place of %f; "%%" stands for "%".
+
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// kThunarActionId is the <unique-id> of the program's action.
+inline const QString kThunarActionId = QStringLiteral("io.github.kvsha1.KVSHA1");
+
+// kEmptyThunarActions is a list that holds no action: what the program starts from when neither
+// the user nor the system has one.
+inline const QByteArray kEmptyThunarActions =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n");
+
+// thunarAction returns the program's <action> element, offered as Name (GTK's "_" marks the access
+// key) with Description as its tooltip, for one chosen file of any type but a folder; Command is
+// the shell command with %f where the file goes, and the marker is added to its end. Nothing when
+// the element would not read back as these very texts (a character that XML cannot hold).
+std::optional<QByteArray> thunarAction(const QString &Name, const QString &Description,
+                                       const QString &Command);
+
+// ThunarEdit is what an edit of a list made of it.
+struct ThunarEdit {
+    // The list is UTF-8 (after an optional byte-order mark), well-formed XML, holds no document
+    // type declaration and has <actions> as its root. When not, nothing else is set.
+    bool wellFormed = false;
+    // An action with the program's id but without its marker was left as it was: someone else's.
+    bool foreign = false;
+    // The edited list, or nothing when it stays as it was.
+    std::optional<QByteArray> text;
+};
+
+// withThunarAction puts Action (from thunarAction) into List, the bytes of a uca.xml: in place of
+// the program's first action, whose other copies go, or else as the last action, on a line of its
+// own. The list is left as it was when it holds someone else's action under the program's id.
+ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action);
+
+// withoutThunarAction takes every action of the program out of List with the line break that
+// follows it, so that adding and then removing the action gives back the list byte for byte.
+ThunarEdit withoutThunarAction(const QByteArray &List);
+
+} // namespace platform
