@@ -79,7 +79,9 @@ std::optional<ParsedLine> ParseLine(std::string_view Line)
 // SameDigest compares two digests of hexadecimal digits, blind to letter case as sha1sum -c is.
 bool SameDigest(std::string_view A, std::string_view B)
 {
-    const auto Lower = [](char C) { return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C; };
+    const auto Lower = [](char C) {
+        return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C;
+    };
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
                                               [&](char X, char Y) { return Lower(X) == Lower(Y); });
 }
@@ -155,8 +157,8 @@ ChecksumListSearch FindListedDigest(const QByteArray &FileName)
         }
         // One character per byte: Latin-1 gives the bytes back exactly.
         const QByteArray Bytes = Text.toLatin1();
-        const ListedDigest Listed = ChecksumListDigest(
-            std::string_view(Bytes.constData(), std::size_t(Bytes.size())), Own);
+        const ListedDigest Listed =
+            ChecksumListDigest(std::string_view(Bytes.constData(), std::size_t(Bytes.size())), Own);
         if (!Listed.Digest && !Listed.Conflicting)
             continue;
         Search.FailedList.clear();

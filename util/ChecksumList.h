@@ -67,6 +67,6 @@ struct ChecksumListSearch {
 };
 
 // FindListedDigest reads the lists of ChecksumListNames in order and stops at the first that has
-// lines for FileName. A list that cannot be read is passed over, so that a later one can still answer; it
-// is reported only when none does, since its line might have been the one.
+// lines for FileName. A list that cannot be read is passed over, so that a later one can still
+// answer; it is reported only when none does, since its line might have been the one.
 ChecksumListSearch FindListedDigest(const QByteArray &FileName);

@@ -136,11 +136,14 @@ private slots:
         const QString Swedish = u"Kontrollsummelistan \"%1\" har rader för \"a.bin\" med olika "
                                 "summor och ger därför inget svar."_qs;
         QTest::newRow("right line first")
-            << u"/ENGLISH"_qs << kAbcLower + "  a.bin\n" + Wrong + "  a.bin\n" << English;
+            << u"/ENGLISH"_qs << kAbcLower + "  a.bin\n" + Wrong + "  a.bin\n"
+            << English;
         QTest::newRow("wrong line first")
-            << u"/ENGLISH"_qs << Wrong + "  a.bin\n" + kAbcLower + "  a.bin\n" << English;
+            << u"/ENGLISH"_qs << Wrong + "  a.bin\n" + kAbcLower + "  a.bin\n"
+            << English;
         QTest::newRow("Swedish") << u"/SWEDISH"_qs
-                                 << kAbcLower + "  a.bin\n" + Wrong + "  ./a.bin\n" << Swedish;
+                                 << kAbcLower + "  a.bin\n" + Wrong + "  ./a.bin\n"
+                                 << Swedish;
     }
     void conflictingLines()
     {
@@ -214,8 +217,8 @@ private slots:
         QTest::newRow("no list") << QByteArray() << false;
         QTest::newRow("a line for the file") << kEmptyLower + "  a.bin\n" << true;
         QTest::newRow("no line for the file") << kAbcLower + "  b.bin\n" << false;
-        QTest::newRow("lines that disagree")
-            << kAbcLower + "  a.bin\n" + kEmptyLower + "  a.bin\n" << false;
+        QTest::newRow("lines that disagree") << kAbcLower + "  a.bin\n" + kEmptyLower + "  a.bin\n"
+                                             << false;
     }
     void focusAfterCalculate()
     {

@@ -106,12 +106,13 @@ private slots:
         QTest::newRow("two digests, ./ and plain") << kOther + "  ./a.iso\n" + D + "  a.iso\n"
                                                    << QByteArray("a.iso") << Conflict;
         QTest::newRow("two digests, GNU and BSD, lines apart")
-            << D + " *a.iso\n" + kOther + "  b.iso\nSHA1 (a.iso) = " + kOther
-            << QByteArray("a.iso") << Conflict;
-        QTest::newRow("two digests, one escaped")
-            << "\\" + D + "  a\\\\b\n" + kOther + "  a\\b\n" << QByteArray("a\\b") << Conflict;
+            << D + " *a.iso\n" + kOther + "  b.iso\nSHA1 (a.iso) = " + kOther << QByteArray("a.iso")
+            << Conflict;
+        QTest::newRow("two digests, one escaped") << "\\" + D + "  a\\\\b\n" + kOther + "  a\\b\n"
+                                                  << QByteArray("a\\b") << Conflict;
         QTest::newRow("the same digest twice, letter case aside")
-            << D + "  a.iso\n" + D.toUpper() + "  ./a.iso\n" << QByteArray("a.iso") << D;
+            << D + "  a.iso\n" + D.toUpper() + "  ./a.iso\n"
+            << QByteArray("a.iso") << D;
         QTest::newRow("another file's digest differs") << D + "  a.iso\n" + kOther + "  b.iso\n"
                                                        << QByteArray("a.iso") << D;
         QTest::newRow("a SHA-256 line differs") << D + "  a.iso\n" + kSha256 + "  a.iso\n"
