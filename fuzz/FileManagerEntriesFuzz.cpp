@@ -340,7 +340,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             C = '_';
     if (Choices & 2)
         File.insert(0, "/");
-    const std::string_view PathBytes = Input.rest();
+    // Mostly absolute, so that most runs get past the refusal of a relative path.
+    const std::string PathBytes = ((Choices & 4) ? "" : "/") + std::string(Input.rest());
     const QByteArray Path(PathBytes.data(), qsizetype(PathBytes.size()));
     const std::string Context = "path: " + Show(PathBytes) + "\nfile: " + Show(File);
 
@@ -373,7 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         FUZZ_CHECK(!Utf8 && Problem.kind == IntegrationProblem::Kind::CannotCarryPath, Context);
     FUZZ_CHECK(Problems.size() == (Utf8 ? 0 : 2), Context);
 
-    const Words Wanted{std::string(PathBytes), File};
+    const Words Wanted{PathBytes, File};
     if (Utf8) {
         const std::optional<std::string> Kde = ExecValue(ReadAll(ServiceMenu));
         FUZZ_CHECK(Kde.has_value(), Context);
@@ -399,7 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const Words FromScript =
         RunScript(ReadAll(Script), TheScene->WorkPath, File, TheScene->WorkPath + "/script")
             .value_or(Words{"(the script failed)"});
-    Words ScriptWanted{std::string(PathBytes)};
+    Words ScriptWanted{PathBytes};
     if (!File.empty())
         ScriptWanted.push_back(File[0] == '/' ? File
                                               : TheScene->WorkPath.toStdString() + '/' + File);

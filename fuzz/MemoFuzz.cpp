@@ -4,7 +4,8 @@
 //
 // - the result box shows the digest of the whole text as it stands, worked out afresh by Qt's
 //   SHA-1 (one byte per character, CR LF for each line break), or nothing for an empty text;
-// - the memo holds no character beyond a byte but its own two line breaks;
+// - the memo holds no character beyond a byte but its own two line breaks, and an edit that
+//   brings one from outside (a key's text, a paste, an input method) is refused with one box;
 // - a step that brought a refusal box left the text exactly as it was before the step.
 
 #include "fuzz/FuzzInput.h"
@@ -50,28 +51,41 @@ void Key(QWidget *Memo, Qt::Key Pressed, Qt::KeyboardModifiers Held = Qt::NoModi
     QTest::keyClick(Memo, Pressed, Held);
 }
 
-void Step(FuzzInput &Input, QPlainTextEdit *Memo)
+bool BeyondByte(const QString &Text)
+{
+    for (const QChar C : Text)
+        if (C.unicode() > 0xff)
+            return true;
+    return false;
+}
+
+// Step makes one edit. True when it brought text from outside with a character beyond a byte (the
+// separators U+2028 and U+2029 among them), which the memo must refuse.
+bool Step(FuzzInput &Input, QPlainTextEdit *Memo)
 {
     QTextDocument &Document = *Memo->document();
     const int Length = Document.characterCount() - 1;
     switch (Input.byte() % 12) {
     case 0: { // a key with its character, Enter and Shift+Enter among them
         const QChar C = Text(Input, 1)[0];
-        if (C == u'\n' || C == u'\r')
+        if (C == u'\n' || C == u'\r') {
             Key(Memo, Qt::Key_Return, C == u'\r' ? Qt::ShiftModifier : Qt::NoModifier);
-        else
-            QTest::sendKeyEvent(QTest::Click, Memo, Qt::Key_unknown, QString(C), Qt::NoModifier);
-        break;
+            return false;
+        }
+        QTest::sendKeyEvent(QTest::Click, Memo, Qt::Key_unknown, QString(C), Qt::NoModifier);
+        return BeyondByte(C);
     }
-    case 1: // a paste
-        QApplication::clipboard()->setText(Text(Input, int(Input.number(40))));
+    case 1: { // a paste
+        const QString Pasted = Text(Input, int(Input.number(40)));
+        QApplication::clipboard()->setText(Pasted);
         Key(Memo, Qt::Key_V, Qt::ControlModifier);
-        break;
+        return BeyondByte(Pasted);
+    }
     case 2: { // a long paste, across saved states; bounded so that a run stays quick
-        if (Length > 300000)
+        if (Length > 150000)
             break;
         const QString Unit = Text(Input, 1 + Input.number(3));
-        QApplication::clipboard()->setText(Unit.repeated(1 + Input.number(20000)));
+        QApplication::clipboard()->setText(Unit.repeated(1 + Input.number(17000)));
         Key(Memo, Qt::Key_V, Qt::ControlModifier);
         break;
     }
@@ -103,14 +117,16 @@ void Step(FuzzInput &Input, QPlainTextEdit *Memo)
         break;
     case 10: { // an input method commits a text
         QInputMethodEvent Commit;
-        Commit.setCommitString(Text(Input, 1 + Input.number(5)));
+        const QString Committed = Text(Input, 1 + Input.number(5));
+        Commit.setCommitString(Committed);
         QCoreApplication::sendEvent(Memo, &Commit);
-        break;
+        return BeyondByte(Committed);
     }
     default: // the program inserts at the cursor
         Memo->textCursor().insertText(Text(Input, 1 + Input.number(5)));
         break;
     }
+    return false;
 }
 
 } // namespace
@@ -128,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     TfrmMain &Form = *TheFuzzWindow().form;
     QPlainTextEdit *Memo = Form.txtText;
     Memo->clear();
-    for (int Steps = 0; !Input.empty() && Steps < 64; ++Steps) {
+    for (int Steps = 0; !Input.empty() && Steps < 48; ++Steps) {
         const QString Before = Memo->document()->toRawText();
         const int Boxes = TheFuzzWindow().boxes;
-        Step(Input, Memo);
+        const bool MustRefuse = Step(Input, Memo);
         const QString After = Memo->document()->toRawText();
         const std::string Context =
             "step " + std::to_string(Steps) + ", " + std::to_string(After.size()) + " characters";
@@ -139,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             FUZZ_CHECK(C.unicode() <= 0xff || C == QChar::ParagraphSeparator ||
                            C == QChar::LineSeparator,
                        Context + ": a character beyond a byte was kept");
+        if (MustRefuse)
+            FUZZ_CHECK(TheFuzzWindow().boxes == Boxes + 1, Context + ": an edit was not refused");
         if (TheFuzzWindow().boxes != Boxes)
             FUZZ_CHECK(After == Before, Context + ": a refused edit was not taken back");
         FUZZ_CHECK(Form.txtTextSHA1Value->text() == Expected(*Memo->document()), Context);
