@@ -2,11 +2,14 @@
 
 #include "app/Application.h"
 #include "platform/Platform.h"
+#include "util/ErrorReason.h"
 #include "util/Kitbox.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 QString UsageText()
 {
@@ -71,14 +74,30 @@ std::optional<int> RunInformationSwitch(int argc, char *argv[])
         const bool Help = std::strcmp(argv[I], kHelpSwitch) == 0;
         if (!Help && std::strcmp(argv[I], kVersionSwitch) != 0)
             continue;
+        // Asked first: the application object opens files of its own (locale data, an event
+        // descriptor), and with standard output closed the first of them would take its number
+        // and receive the text.
+        const bool OutputOpen = platform::isOpenDescriptor(STDOUT_FILENO);
         // A core application needs no display; it only gives IsSwedish the command line.
         QCoreApplication Application(argc, argv);
         platform::rememberCommandLine(argc, argv);
         const QByteArray Text = (Help ? UsageText() : VersionText() + u'\n').toUtf8();
-        const bool Written = std::fwrite(Text.constData(), 1, std::size_t(Text.size()), stdout) ==
-                                 std::size_t(Text.size()) &&
-                             std::fflush(stdout) == 0;
-        return Written ? 0 : 1;
+        int Error = EBADF;
+        if (OutputOpen) {
+            errno = 0;
+            if (std::fwrite(Text.constData(), 1, std::size_t(Text.size()), stdout) ==
+                    std::size_t(Text.size()) &&
+                std::fflush(stdout) == 0)
+                return 0;
+            Error = errno;
+        }
+        // As the GNU tools do, a failed write is not silent: a script should learn why.
+        const QByteArray Message = IIf(IsSwedish(), QStringLiteral("kvsha1: skrivfel: %1\n"),
+                                       QStringLiteral("kvsha1: write error: %1\n"))
+                                       .arg(ErrorReason(Error))
+                                       .toUtf8();
+        std::fwrite(Message.constData(), 1, std::size_t(Message.size()), stderr);
+        return 1;
     }
     return std::nullopt;
 }

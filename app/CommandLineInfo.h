@@ -19,7 +19,8 @@ QString UsageText();
 QString VersionText();
 
 // RunInformationSwitch looks through the arguments for the first --help or --version; with one,
-// it prints the answer on standard output and gives the exit code, without a window. Without
-// either it gives std::nullopt and the program starts as usual: every other argument keeps its
-// meaning. Call it before the application object is made.
+// it prints the answer on standard output and gives the exit code, without a window: 0, or 1 with
+// a line on standard error when the answer could not be written (a full disk, a closed output).
+// Without either it gives std::nullopt and the program starts as usual: every other argument keeps
+// its meaning. Call it before the application object is made.
 std::optional<int> RunInformationSwitch(int argc, char *argv[]);

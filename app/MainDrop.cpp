@@ -4,6 +4,7 @@
 // A file manager sends a file:// URL whose path holds the name's bytes percent-encoded; a name
 // that is not UTF-8 arrives as, say, "%E9". QUrl::toLocalFile would decode it as UTF-8 and so
 // name another file or none; the name is therefore taken from the encoded path, decoded to bytes.
+// A "?" or "#" that a source did not encode belongs to the name too (LocalFileName).
 //
 // The line edits and the memo take drops of text themselves. A drag of file URLs goes to the
 // window wherever it is over the window, so a file dropped on a box is hashed rather than pasted
@@ -24,6 +25,20 @@
 #include <algorithm>
 
 namespace {
+
+// LocalFileName gives the name of the local file that Url stands for, as the kernel's bytes. The
+// kernel knows nothing of a query or a fragment, so a "?" or "#" that the drag's source left
+// unencoded (as a terminal or a script may write a name) is part of the name: cut there, the name
+// would lead to another file or none, and a drop of a name as it stands is what the user meant.
+QByteArray LocalFileName(const QUrl &Url)
+{
+    QString Encoded = Url.path(QUrl::FullyEncoded);
+    if (Url.hasQuery())
+        Encoded += u'?' + Url.query(QUrl::FullyEncoded);
+    if (Url.hasFragment())
+        Encoded += u'#' + Url.fragment(QUrl::FullyEncoded);
+    return QByteArray::fromPercentEncoding(Encoded.toLatin1());
+}
 
 // IsFileDrag tells whether a drag brings file URLs only, as a file manager's does.
 bool IsFileDrag(const QMimeData *Data)
@@ -69,8 +84,7 @@ std::optional<QByteArray> TfrmMain::DroppedFileName(const QMimeData *Data) const
     // Another machine's file (file://host/...) is not at that path here.
     if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == u"localhost"))
         return std::nullopt;
-    const QByteArray Name =
-        QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray Name = LocalFileName(Url);
     // Folders, devices and names that lead nowhere are refused as the command line skips them.
     if (!platform::fileExists(Name))
         return std::nullopt;

@@ -14,7 +14,7 @@
 //
 // A file without a signature file may still have a line in a checksum list beside it, as
 // downloads ship them (ChecksumList.h): loading falls back on the lists, writing never touches
-// them.
+// them. A list whose lines for the file disagree loads nothing and says so.
 
 #include "app/Main.h"
 
@@ -70,6 +70,19 @@ void TfrmMain::LoadListedDigest(const QByteArray &FileName)
     const ChecksumListSearch Search = FindListedDigest(FileName);
     if (Search.Digest) {
         LoadExpectedDigest(*Search.Digest);
+        return;
+    }
+    // Whichever of the lines is right, the other is not: a verdict from either would be a guess.
+    if (!Search.ConflictingList.isEmpty()) {
+        ShowError(this,
+                  IIf(IsSwedish(),
+                      QStringLiteral("Kontrollsummelistan \"%1\" har rader för \"%2\" med olika "
+                                     "summor och ger därför inget svar."),
+                      QStringLiteral("The checksum list \"%1\" has lines for \"%2\" with different "
+                                     "digests, so it gives no answer."))
+                      .arg(QFile::decodeName(Search.ConflictingList),
+                           QFile::decodeName(FileName.mid(FileName.lastIndexOf('/') + 1))),
+                  QString());
         return;
     }
     // A list that could not be read may have held the line, so "none" would not be the truth.

@@ -1,6 +1,7 @@
 // The text panel: the digest of the memo's text, brought up to date on every change (MemoDigest.h
 // for how it keeps up with large texts). The text is digested one byte per character, with CR LF
-// for every line break, so only text whose every character fits in a byte is accepted.
+// for every line break, so only text whose every character fits in a byte is accepted: the line
+// breaks of Enter and Shift+Enter are, the separators U+2028 and U+2029 from outside are not.
 
 #include "app/Main.h"
 
@@ -28,7 +29,9 @@ void TfrmMain::txtTextChange()
     // text it refuses.
     txtTextSHA1Value->setText(QString());
     txtTextSHA1ValueCompare->setText(QString());
-    if (!m_memoDigest.accept(*txtText->document())) {
+    // A separator from outside looks in the document like a line break of the keys (Memo.h), so
+    // it is refused as it comes in.
+    if (txtText->insertingSeparator() || !m_memoDigest.accept(*txtText->document())) {
         ShowError(this,
                   IIf(IsSwedish(),
                       QStringLiteral("Programmet är endast kompatibelt med ANSI-tecken."),

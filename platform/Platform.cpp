@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -101,6 +102,11 @@ bool fileExists(const QByteArray &Name)
     // The same test as the file digest's own, so that the window and the digest never disagree
     // about a name (one with a NUL in it, say).
     return IsExistingFile(Name.toStdString());
+}
+
+bool isOpenDescriptor(int Descriptor)
+{
+    return ::fcntl(Descriptor, F_GETFD) != -1;
 }
 
 std::optional<QByteArray> runningExecutablePath()

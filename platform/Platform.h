@@ -60,6 +60,11 @@ std::uint32_t tickCount();
 // characters cannot be tested, and then opened, as if it were the file's name.
 bool fileExists(const QByteArray &Name);
 
+// isOpenDescriptor tells whether the file descriptor Descriptor is open. A program started with
+// its standard output closed finds the next file that it opens under that number, so the question
+// must be asked before anything else is opened.
+bool isOpenDescriptor(int Descriptor);
+
 // runningExecutablePath returns the full path, symbolic links resolved, that the running program's
 // file has at this moment: it follows the file when it is renamed or moved while the program runs
 // (QCoreApplication::applicationFilePath keeps the path of its first call). The path is the

@@ -2,6 +2,7 @@
 
 #include "util/TextFile.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -75,6 +76,16 @@ std::optional<ParsedLine> ParseLine(std::string_view Line)
     return ParsedLine{Line.substr(0, kDigestDigits), Line.substr(kDigestDigits + 2)};
 }
 
+// SameDigest compares two digests of hexadecimal digits, blind to letter case as sha1sum -c is.
+bool SameDigest(std::string_view A, std::string_view B)
+{
+    const auto Lower = [](char C) {
+        return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C;
+    };
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [&](char X, char Y) { return Lower(X) == Lower(Y); });
+}
+
 bool NamesFile(std::string_view Listed, std::string_view Name)
 {
     if (Listed.substr(0, 2) == "./")
@@ -84,10 +95,11 @@ bool NamesFile(std::string_view Listed, std::string_view Name)
 
 } // namespace
 
-std::optional<std::string> ChecksumListDigest(std::string_view List, std::string_view Name)
+ListedDigest ChecksumListDigest(std::string_view List, std::string_view Name)
 {
+    ListedDigest Found;
     if (Name.empty())
-        return std::nullopt;
+        return Found;
     while (!List.empty()) {
         const std::size_t End = List.find('\n');
         std::string_view Line = List.substr(0, End);
@@ -108,9 +120,12 @@ std::optional<std::string> ChecksumListDigest(std::string_view List, std::string
         } else if (!NamesFile(Parsed->Name, Name)) {
             continue;
         }
-        return std::string(Parsed->Digest);
+        if (!Found.Digest)
+            Found.Digest = std::string(Parsed->Digest);
+        else if (!SameDigest(*Found.Digest, Parsed->Digest))
+            return ListedDigest{std::nullopt, true};
     }
-    return std::nullopt;
+    return Found;
 }
 
 QList<QByteArray> ChecksumListNames(const QByteArray &FileName)
@@ -142,13 +157,17 @@ ChecksumListSearch FindListedDigest(const QByteArray &FileName)
         }
         // One character per byte: Latin-1 gives the bytes back exactly.
         const QByteArray Bytes = Text.toLatin1();
-        if (const std::optional<std::string> Digest = ChecksumListDigest(
-                std::string_view(Bytes.constData(), std::size_t(Bytes.size())), Own)) {
-            Search.Digest = QString::fromStdString(*Digest);
-            Search.FailedList.clear();
-            Search.Failure = FileResult();
-            return Search;
-        }
+        const ListedDigest Listed =
+            ChecksumListDigest(std::string_view(Bytes.constData(), std::size_t(Bytes.size())), Own);
+        if (!Listed.Digest && !Listed.Conflicting)
+            continue;
+        Search.FailedList.clear();
+        Search.Failure = FileResult();
+        if (Listed.Conflicting)
+            Search.ConflictingList = List;
+        else
+            Search.Digest = QString::fromStdString(*Listed.Digest);
+        return Search;
     }
     return Search;
 }

@@ -22,9 +22,19 @@
 // a larger file under one of the list names is more likely something else than a list.
 inline constexpr std::size_t kMaximumChecksumListSize = 16 * 1024 * 1024;
 
-// ChecksumListDigest looks through List, the bytes of a checksum list, for the first line that
-// gives a SHA-1 digest for the file whose own name (without folder) is Name, and returns that
-// line's 40 hexadecimal digits as written. Lines end in LF or CR LF. A line is one of
+// ListedDigest is what a checksum list says about one file.
+struct ListedDigest {
+    // The 40 hexadecimal digits of the first line for the file, as written. Empty when no line
+    // names the file, and when the lines that name it disagree.
+    std::optional<std::string> Digest;
+    // Two lines name the file with different digests (letter case aside). Such a list contradicts
+    // itself: whichever line is right, the other is not, so it gives no answer at all.
+    bool Conflicting = false;
+};
+
+// ChecksumListDigest looks through List, the bytes of a checksum list, for the lines that give a
+// SHA-1 digest for the file whose own name (without folder) is Name. Lines end in LF or CR LF. A
+// line is one of
 //
 //   <40 hex>  <name>               GNU, text mode
 //   <40 hex> *<name>               GNU, binary mode
@@ -33,8 +43,9 @@ inline constexpr std::size_t kMaximumChecksumListSize = 16 * 1024 * 1024;
 // each possibly preceded by a backslash, which says that the name holds the escapes \\, \n and \r
 // for a backslash, LF and CR (GNU writes names with those characters this way). A name matches
 // with or without a leading "./". Lines of other algorithms (digests of other lengths, other
-// tags), comments and anything malformed are skipped. Nothing is found for an empty Name.
-std::optional<std::string> ChecksumListDigest(std::string_view List, std::string_view Name);
+// tags), comments and anything malformed are skipped. Nothing is found for an empty Name. The
+// whole list is read, since a later line may contradict the first.
+ListedDigest ChecksumListDigest(std::string_view List, std::string_view Name);
 
 // ChecksumListNames gives the names of the lists that may hold a line for FileName (the bytes the
 // kernel sees), in the order in which they are consulted: "<file>.sha1", then SHA1SUMS,
@@ -45,6 +56,9 @@ QList<QByteArray> ChecksumListNames(const QByteArray &FileName);
 struct ChecksumListSearch {
     // The digest text of the first matching line, from the first list that has one.
     std::optional<QString> Digest;
+    // The first list with lines for the file when those lines disagree (ListedDigest::Conflicting):
+    // the search stops there with no digest, as that list is the one that answers for the file.
+    QByteArray ConflictingList;
     // When nothing matched: the first list that exists but could not be read whole, and why
     // (Failed with EFBIG for one larger than kMaximumChecksumListSize). Empty when every list that
     // exists was read.
@@ -52,7 +66,7 @@ struct ChecksumListSearch {
     FileResult Failure;
 };
 
-// FindListedDigest reads the lists of ChecksumListNames in order and stops at the first line for
-// FileName. A list that cannot be read is passed over, so that a later one can still answer; it
-// is reported only when none does, since its line might have been the one.
+// FindListedDigest reads the lists of ChecksumListNames in order and stops at the first that has
+// lines for FileName. A list that cannot be read is passed over, so that a later one can still
+// answer; it is reported only when none does, since its line might have been the one.
 ChecksumListSearch FindListedDigest(const QByteArray &FileName);

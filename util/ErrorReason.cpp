@@ -33,6 +33,7 @@ constexpr Wording kWordings[] = {
     {ENFILE, u"för många öppna filer", u"too many open files"},
     {ENOMEM, u"slut på minne", u"out of memory"},
     {EFBIG, u"filen är för stor", u"the file is too large"},
+    {EBADF, u"felaktig filidentifierare", u"bad file descriptor"},
 };
 } // namespace
 

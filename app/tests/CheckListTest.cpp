@@ -1,5 +1,6 @@
 // F5 in the compare box with no signature file: the line for the file in a checksum list beside
-// it, the errors when there is none or the list is too large, and the focus after Calculate.
+// it, the errors when there is none, when the lines disagree or the list is too large, and the
+// focus after Calculate.
 
 #include "app/Application.h"
 #include "app/FileFailure.h"
@@ -106,6 +107,48 @@ private slots:
         QCOMPARE(m_form->txtSHA1ValueCompare->text(), kAbcDigest);
     }
 
+    // Lines for the file that disagree give no verdict, in either order, whichever is right:
+    // the box says so and the compare box keeps what it had.
+    void conflictingLines_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QByteArray Wrong(40, 'b');
+        const QString English =
+            u"The checksum list \"%1\" has lines for \"a.bin\" with different digests, so it "
+            "gives no answer."_qs;
+        const QString Swedish = u"Kontrollsummelistan \"%1\" har rader för \"a.bin\" med olika "
+                                "summor och ger därför inget svar."_qs;
+        QTest::newRow("right line first")
+            << u"/ENGLISH"_qs << kAbcLower + "  a.bin\n" + Wrong + "  a.bin\n"
+            << English;
+        QTest::newRow("wrong line first")
+            << u"/ENGLISH"_qs << Wrong + "  a.bin\n" + kAbcLower + "  a.bin\n"
+            << English;
+        QTest::newRow("Swedish") << u"/SWEDISH"_qs
+                                 << kAbcLower + "  a.bin\n" + Wrong + "  ./a.bin\n"
+                                 << Swedish;
+    }
+    void conflictingLines()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        platform::setCommandLineParameters(QStringList{language});
+        const QString List = m_folder->filePath(u"SHA1SUMS"_qs);
+        QVERIFY(WriteFile(List, content));
+        TfrmMain &Form = *m_form;
+        Form.txtSHA1ValueCompare->setText(u"typed before"_qs);
+        BoxRecorder Boxes({QMessageBox::Ok});
+        QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().text, message.arg(List));
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QCOMPARE(Form.txtSHA1ValueCompare->text(), u"typed before"_qs);
+        QCOMPARE(Form.lblStatus->text(), QString());
+    }
+
     // A list over 16 MiB is not read, nor one that another program holds locked; with no other
     // list to answer, the user is told which and why, since its line might have been the one.
     void unreadableList_data()
@@ -159,6 +202,8 @@ private slots:
         QTest::newRow("no list") << QByteArray() << false;
         QTest::newRow("a line for the file") << kEmptyLower + "  a.bin\n" << true;
         QTest::newRow("no line for the file") << kAbcLower + "  b.bin\n" << false;
+        QTest::newRow("lines that disagree") << kAbcLower + "  a.bin\n" + kEmptyLower + "  a.bin\n"
+                                             << false;
     }
     void focusAfterCalculate()
     {

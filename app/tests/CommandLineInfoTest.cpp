@@ -5,6 +5,8 @@
 
 #include <QProcess>
 #include <QTest>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -16,8 +18,9 @@ struct Run {
 };
 
 // RunProgram starts the built program with Arguments under the locale Locale, with every way to
-// reach a display taken away.
-Run RunProgram(const QStringList &Arguments, const QString &Locale)
+// reach a display taken away. Prepare, when given, sets up the process before it starts.
+Run RunProgram(const QStringList &Arguments, const QString &Locale,
+               const std::function<void(QProcess &)> &Prepare = {})
 {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     for (const char *Name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
@@ -26,6 +29,8 @@ Run RunProgram(const QStringList &Arguments, const QString &Locale)
     Environment.insert(u"LC_ALL"_qs, Locale);
     QProcess Program;
     Program.setProcessEnvironment(Environment);
+    if (Prepare)
+        Prepare(Program);
     Program.start(QStringLiteral(KVSHA1_PROGRAM), Arguments);
     Run Result;
     if (!Program.waitForFinished(30000)) {
@@ -97,6 +102,40 @@ private slots:
               u"nemo/actions"_qs, u"file-manager/actions"_qs, u"Thunar/uca.xml"_qs,
               u"caja/scripts"_qs})
             QVERIFY2(Result.out.contains(Part), qPrintable(Part));
+    }
+
+    // An answer that cannot be written is a failure that says what failed, in the language of
+    // the moment, on standard error: to a full device, and to a standard output that is closed
+    // (where nothing else of the program's may have taken its place).
+    void writeError_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed"); // standard output closed, else /dev/full
+        QTest::addColumn<QString>("message");
+        QTest::newRow("help, full") << QStringList{u"--help"_qs} << false
+                                    << u"kvsha1: write error: no space left on the device\n"_qs;
+        QTest::newRow("version, full, Swedish")
+            << QStringList{u"--version"_qs, u"/SWEDISH"_qs} << false
+            << u"kvsha1: skrivfel: inget utrymme kvar på enheten\n"_qs;
+        QTest::newRow("help, closed") << QStringList{u"--help"_qs} << true
+                                      << u"kvsha1: write error: bad file descriptor\n"_qs;
+        QTest::newRow("version, closed") << QStringList{u"--version"_qs} << true
+                                         << u"kvsha1: write error: bad file descriptor\n"_qs;
+    }
+    void writeError()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        QFETCH(QString, message);
+        const Run Result = RunProgram(arguments, u"C"_qs, [closed](QProcess &Program) {
+            if (closed)
+                Program.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+            else
+                Program.setStandardOutputFile(u"/dev/full"_qs);
+        });
+        QCOMPARE(Result.status, QProcess::NormalExit);
+        QCOMPARE(Result.exitCode, 1);
+        QCOMPARE(Result.err, message);
     }
 
     // Arguments that only resemble the switches keep their meaning: the program goes on to open

@@ -112,6 +112,10 @@ private slots:
         QVERIFY(WriteNamed(m_path + "/caf\xE9.bin", "latin-1"));
         QVERIFY(
             WriteNamed(QFile::encodeName(QFile::decodeName(m_path + "/caf\xE9.bin")), "decoded"));
+        // Names with the characters that end a URL's path, and the file that the cut name names.
+        QVERIFY(WriteNamed(m_path + "/a#1.bin", "hash sign"));
+        QVERIFY(WriteNamed(m_path + "/a?b#c.bin", "query and hash"));
+        QVERIFY(WriteNamed(m_path + "/a", "cut short"));
         QVERIFY(QDir(m_folder->path()).mkdir(u"sub"_qs));
         makeForm();
     }
@@ -139,6 +143,15 @@ private slots:
         QTest::newRow("a name that is not UTF-8")
             << QByteArray("file://<d>/caf%E9.bin\r\n") << All << QByteArray("caf\xE9.bin")
             << QByteArray("latin-1");
+        // A file URL has no query or fragment: a "?" or "#" that the source left unencoded is
+        // part of the name.
+        QTest::newRow("an unencoded #") << QByteArray("file://<d>/a#1.bin\r\n") << All
+                                        << QByteArray("a#1.bin") << QByteArray("hash sign");
+        QTest::newRow("an unencoded ? and #")
+            << QByteArray("file://<d>/a?b#c.bin\r\n") << All << QByteArray("a?b#c.bin")
+            << QByteArray("query and hash");
+        QTest::newRow("an encoded #") << QByteArray("file://<d>/a%231.bin\r\n") << All
+                                      << QByteArray("a#1.bin") << QByteArray("hash sign");
         QTest::newRow("copy or move offered: a copy")
             << QByteArray("file://<d>/a.bin\r\n") << (Qt::CopyAction | Qt::MoveAction)
             << QByteArray("a.bin") << QByteArray("abc");

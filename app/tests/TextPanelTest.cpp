@@ -313,6 +313,13 @@ private slots:
         QTest::newRow("lone surrogate pasted into a page")
             << u"/ENGLISH"_qs << u"Error"_qs << English << Page << 100
             << u"x"_qs + QChar(0xD800) + u"y"_qs << true;
+        // The document would hold these as the line breaks of Shift+Enter and Enter.
+        QTest::newRow("line separator pasted")
+            << u"/ENGLISH"_qs << u"Error"_qs << English << u"abc"_qs << 1 << u"x\u2028y"_qs << true;
+        QTest::newRow("paragraph separator pasted into a page")
+            << u"/ENGLISH"_qs << u"Error"_qs << English << Page << 100 << u"x\u2029y"_qs << true;
+        QTest::newRow("paragraph separator as a key's text")
+            << u"/ENGLISH"_qs << u"Error"_qs << English << u"abc"_qs << 3 << u"\u2029"_qs << false;
     }
     void textBeyondOneByteIsRefused()
     {
@@ -361,7 +368,10 @@ private slots:
         QCOMPARE(Answerer.box().caption, caption);
         QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
         QCOMPARE(Answerer.box().owner, &Form);
-        const QString Refused = before.left(at) + edit + before.mid(at);
+        // As toPlainText gives it: both separators as LF.
+        const QString Refused = QString(before.left(at) + edit + before.mid(at))
+                                    .replace(QChar::LineSeparator, u'\n')
+                                    .replace(QChar::ParagraphSeparator, u'\n');
         QCOMPARE(WhileOpen, (QStringList{Refused, QString(), QString(), QString()}));
         QCOMPARE(Form.txtText->toPlainText(), before);
         QCOMPARE(Form.txtText->textCursor().position(), at);

@@ -18,10 +18,12 @@ const QByteArray kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410
 
 QByteArray Digest(const QByteArray &List, const QByteArray &Name)
 {
-    const std::optional<std::string> Found =
+    const ListedDigest Found =
         ChecksumListDigest(std::string_view(List.constData(), std::size_t(List.size())),
                            std::string_view(Name.constData(), std::size_t(Name.size())));
-    return Found ? QByteArray::fromStdString(*Found) : QByteArray("(none)");
+    if (Found.Conflicting)
+        return Found.Digest ? QByteArray("(conflict with a digest)") : QByteArray("(conflict)");
+    return Found.Digest ? QByteArray::fromStdString(*Found.Digest) : QByteArray("(none)");
 }
 
 } // namespace
@@ -29,7 +31,7 @@ QByteArray Digest(const QByteArray &List, const QByteArray &Name)
 class ChecksumListTest : public QObject {
     Q_OBJECT
 private slots:
-    // Each row: the list's bytes, the file's own name, the digest found or "(none)".
+    // Each row: the list's bytes, the file's own name, the digest found, "(none)" or "(conflict)".
     void lines_data()
     {
         QTest::addColumn<QByteArray>("list");
@@ -96,10 +98,25 @@ private slots:
         QTest::newRow("empty name") << D + "  \n" << QByteArray() << None;
         QTest::newRow("empty list") << QByteArray() << QByteArray("a.iso") << None;
 
-        QTest::newRow("two lines: the first wins") << D + "  a.iso\n" + kOther + "  a.iso\n"
-                                                   << QByteArray("a.iso") << D;
-        QTest::newRow("./ and plain: the first wins") << kOther + "  ./a.iso\n" + D + "  a.iso\n"
-                                                      << QByteArray("a.iso") << kOther;
+        const QByteArray Conflict = "(conflict)";
+        QTest::newRow("two digests") << D + "  a.iso\n" + kOther + "  a.iso\n"
+                                     << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, swapped") << kOther + "  a.iso\n" + D + "  a.iso\n"
+                                              << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, ./ and plain") << kOther + "  ./a.iso\n" + D + "  a.iso\n"
+                                                   << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, GNU and BSD, lines apart")
+            << D + " *a.iso\n" + kOther + "  b.iso\nSHA1 (a.iso) = " + kOther << QByteArray("a.iso")
+            << Conflict;
+        QTest::newRow("two digests, one escaped") << "\\" + D + "  a\\\\b\n" + kOther + "  a\\b\n"
+                                                  << QByteArray("a\\b") << Conflict;
+        QTest::newRow("the same digest twice, letter case aside")
+            << D + "  a.iso\n" + D.toUpper() + "  ./a.iso\n"
+            << QByteArray("a.iso") << D;
+        QTest::newRow("another file's digest differs") << D + "  a.iso\n" + kOther + "  b.iso\n"
+                                                       << QByteArray("a.iso") << D;
+        QTest::newRow("a SHA-256 line differs") << D + "  a.iso\n" + kSha256 + "  a.iso\n"
+                                                << QByteArray("a.iso") << D;
         QByteArray Long;
         for (int Line = 1; Line < 1000; ++Line)
             Long += kOther + "  file" + QByteArray::number(Line) + ".iso\r\n";
@@ -153,6 +170,22 @@ private slots:
         QVERIFY(QFile::remove(Folder.filePath(u"CHECKSUMS"_qs)));
         Search = FindListedDigest(File);
         QVERIFY(!Search.Digest);
+        QVERIFY(Search.FailedList.isEmpty());
+    }
+
+    // A list whose lines for the file disagree answers for it: the search stops there, with no
+    // digest, and the lists after it are not consulted.
+    void conflictingList()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QByteArray File = QFile::encodeName(Folder.filePath(u"a.iso"_qs));
+        const QString Sums = Folder.filePath(u"SHA1SUMS"_qs);
+        QVERIFY(WriteFile(Sums, kDigest + "  a.iso\n" + kOther + "  a.iso\n"));
+        QVERIFY(WriteFile(Folder.filePath(u"CHECKSUMS"_qs), kDigest + "  a.iso\n"));
+        const ChecksumListSearch Search = FindListedDigest(File);
+        QVERIFY(!Search.Digest);
+        QCOMPARE(Search.ConflictingList, QFile::encodeName(Sums));
         QVERIFY(Search.FailedList.isEmpty());
     }
 
