@@ -306,8 +306,9 @@ std::optional<Words> RunScript(const QByteArray &Script, const QByteArray &Folde
 }
 
 struct Scene {
-    QTemporaryDir Data; // the user's data folder
-    QTemporaryDir Work; // the folder the script runs in, and its copy
+    QTemporaryDir Data;   // the user's data folder
+    QTemporaryDir Config; // the user's configuration folder, and an empty system one below it
+    QTemporaryDir Work;   // the folder the script runs in, and its copy
     QByteArray WorkPath;
 };
 Scene *TheScene = nullptr;
@@ -320,11 +321,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const QString Base = QDir(u"/dev/shm"_qs).exists()
                              ? u"/dev/shm/kvsha1-fuzz-XXXXXX"_qs
                              : QDir::tempPath() + u"/kvsha1-fuzz-XXXXXX"_qs;
-    TheScene = new Scene{QTemporaryDir(Base), QTemporaryDir(Base), {}};
-    if (!TheScene->Data.isValid() || !TheScene->Work.isValid())
+    TheScene = new Scene{QTemporaryDir(Base), QTemporaryDir(Base), QTemporaryDir(Base), {}};
+    if (!TheScene->Data.isValid() || !TheScene->Config.isValid() || !TheScene->Work.isValid())
         std::abort();
     TheScene->WorkPath = QFile::encodeName(TheScene->Work.path());
     ::setenv("XDG_DATA_HOME", QFile::encodeName(TheScene->Data.path()).constData(), 1);
+    // Thunar's list and Caja's scripts go to the scene too, never to the user's own folders, and
+    // a new list starts from no system list.
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(TheScene->Config.path()).constData(), 1);
+    ::setenv("XDG_CONFIG_DIRS",
+             QFile::encodeName(TheScene->Config.filePath(u"system"_qs)).constData(), 1);
     return 0;
 }
 
@@ -345,15 +351,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const QByteArray Path(PathBytes.data(), qsizetype(PathBytes.size()));
     const std::string Context = "path: " + Show(PathBytes) + "\nfile: " + Show(File);
 
-    FUZZ_CHECK(platform::removeFileManagerIntegration().isEmpty(), Context);
-    const QList<IntegrationProblem> Problems = platform::addFileManagerIntegration(Verb, Path);
+    FUZZ_CHECK(platform::removeFileManagerIntegration().problems.isEmpty(), Context);
+    const QList<IntegrationProblem> Problems =
+        platform::addFileManagerIntegration(Verb, Path).problems;
     const QList<QByteArray> Entries = platform::fileManagerEntryPaths();
-    const QByteArray ServiceMenu = Entries.value(0);
-    const QByteArray NemoAction = Entries.value(Entries.size() - 1);
-    QByteArray Script;
-    for (const QByteArray &Entry : Entries)
-        if (Entry.endsWith('/' + Verb.toUtf8().replace("&", "")))
+    QByteArray ServiceMenu, NemoAction, Script;
+    for (const QByteArray &Entry : Entries) {
+        if (Entry.endsWith("/kio/servicemenus/kvsha1.desktop"))
+            ServiceMenu = Entry;
+        else if (Entry.endsWith(".nemo_action"))
+            NemoAction = Entry;
+        else if (Entry.contains("/nautilus/scripts/") &&
+                 Entry.endsWith('/' + Verb.toUtf8().replace("&", "")))
             Script = Entry;
+    }
     FUZZ_CHECK(ServiceMenu.endsWith(".desktop") && NemoAction.endsWith(".nemo_action") &&
                    !Script.isEmpty(),
                Context);
@@ -372,7 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const bool Utf8 = QString::fromUtf8(Path).toUtf8() == Path;
     for (const IntegrationProblem &Problem : Problems)
         FUZZ_CHECK(!Utf8 && Problem.kind == IntegrationProblem::Kind::CannotCarryPath, Context);
-    FUZZ_CHECK(Problems.size() == (Utf8 ? 0 : 2), Context);
+    // Without UTF-8 the KDE, Nemo, Thunar and freedesktop entries cannot name the program.
+    FUZZ_CHECK(Problems.size() == (Utf8 ? 0 : 4), Context);
 
     const Words Wanted{PathBytes, File};
     if (Utf8) {
