@@ -29,11 +29,19 @@ void TfrmMain::txtTextChange()
     txtTextSHA1Value->setText(QString());
     txtTextSHA1ValueCompare->setText(QString());
     if (!m_memoDigest.accept(*txtText->document())) {
-        ShowError(this,
-                  IIf(IsSwedish(),
-                      QStringLiteral("Programmet är endast kompatibelt med ANSI-tecken."),
-                      QStringLiteral("This program is only compatible with ANSI chars.")),
-                  QString());
+        {
+            // Nothing the memo reports while the box is open is the user's. An input method sends
+            // the memo an event as the focus moves to the box and back (under Wayland at every
+            // activation), which reports a change even when it changes nothing; taken for an
+            // edit, it would open this box again from inside the box, and again, without end.
+            // Whatever it did change goes with the refused edit below.
+            const QScopedValueRollback Guard(m_takingBackMemoEdit, true);
+            ShowError(this,
+                      IIf(IsSwedish(),
+                          QStringLiteral("Programmet är endast kompatibelt med ANSI-tecken."),
+                          QStringLiteral("This program is only compatible with ANSI chars.")),
+                      QString());
+        }
         // One character too many must not cost the user the page typed before it.
         TakeBackMemoEdit();
     }

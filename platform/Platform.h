@@ -1,6 +1,6 @@
 // What the program asks of the operating system and of Qt's application object, in one place:
-// the command line, the regional locale, the tick counter, the test for an existing file and the
-// path of the program's own file.
+// the command line, the regional locale, the tick counter, the test for an existing file and its
+// size, and the path of the program's own file.
 // Everything above this layer is written against these functions, so tests can set the command
 // line and the environment and see the program follow.
 
@@ -59,6 +59,10 @@ std::uint32_t tickCount();
 // count: reading them may never end. It takes bytes only, so that a name shown with replacement
 // characters cannot be tested, and then opened, as if it were the file's name.
 bool fileExists(const QByteArray &Name);
+
+// fileSize gives the size in bytes of the regular file that Name leads to, as fileExists finds
+// files; std::nullopt where fileExists would say false.
+std::optional<std::uint64_t> fileSize(const QByteArray &Name);
 
 // runningExecutablePath returns the full path, symbolic links resolved, that the running program's
 // file has at this moment: it follows the file when it is renamed or moved while the program runs
