@@ -22,7 +22,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // QApplication has taken its own options out of argc and argv by now.
     platform::rememberCommandLine(argc, argv);
     setApplicationName(QStringLiteral("kvsha1"));
-    setDesktopFileName(QStringLiteral("kvsha1"));
+    // The desktop entry, by which a Wayland compositor shows the program's own name and icon on
+    // its windows and the task bar finds the button that shows the progress (LauncherEntry.h).
+    setDesktopFileName(QLatin1String(kApplicationId));
     setWindowIcon(ApplicationIcon());
     // The language is settled by now: the switches are known, and the locale is the process's.
     InstallQtTranslations();

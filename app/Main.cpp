@@ -44,7 +44,8 @@ QFont TfrmMain::TextFont()
 TfrmMain::TfrmMain(QWidget *Parent)
     : QMainWindow(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint)
+                              Qt::WindowCloseButtonHint),
+      m_taskBarEntry(QGuiApplication::desktopFileName())
 {
     setupUi(this);
     frmMain = this;

@@ -18,7 +18,9 @@
 // - A file is hashed on the GUI thread, which handles its pending events at every progress report
 //   and at least every 50 ms between them (MainFilePanel.cpp). Any handler can therefore run in
 //   the middle of Calculate, Quit among them: a close asked for then stops the hash, and happens
-//   as soon as Calculate has returned. Esc stops the hash and keeps the window.
+//   as soon as Calculate has returned. Esc stops the hash and keeps the window. Meanwhile the
+//   caption shows the percentage, and after half a second the result box the amount done, the
+//   time left and the speed, and the task bar the progress (FileProgress.h).
 //
 // The digest boxes (txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare)
 // take at most kDigestTextLength characters from the user but keep whatever text the program puts
@@ -27,9 +29,11 @@
 #pragma once
 
 #include "app/Application.h"
+#include "app/FileProgress.h"
 #include "app/MemoDigest.h"
 #include "app/OpenDialog.h"
 #include "platform/HashProgress.h"
+#include "platform/LauncherEntry.h"
 #include "ui_Main.h"
 
 #include <QByteArray>
@@ -168,13 +172,17 @@ private:
     };
     CalculateState m_calculateState = CalculateState::Idle;
     bool calculating() const { return m_calculateState != CalculateState::Idle; }
+    // The program's button on the task bar, and what the result box and the button show of the
+    // hash that Calculate runs, while it runs (FileProgress.h).
+    platform::LauncherEntry m_taskBarEntry;
+    std::optional<FileProgress> m_fileProgress;
 
     // How far the constructor is, and whether the window was closed before it returned.
     enum class Creation { Underway, Closed, Done };
     Creation m_creation = Creation::Underway;
     // The memo's text after the last change that was accepted, which a refused edit goes back to,
-    // with its digest; and whether that return is under way, when the changes it makes are not
-    // handled as the user's.
+    // with its digest; and whether a refused edit is being dealt with (its box open, or the return
+    // under way), when the memo's changes are not handled as the user's.
     MemoDigest m_memoDigest;
     bool m_takingBackMemoEdit = false;
 };

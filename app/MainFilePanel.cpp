@@ -3,7 +3,9 @@
 //
 // Calculate hashes on the GUI thread and lets Qt handle pending events at every progress report
 // and whenever 50 ms have passed without one, so the window repaints, shows the percentage in its
-// caption and answers its menu, its close button and Esc however large the file and slow the disk.
+// caption (and, for a hash that takes longer than half a second, the amount done, the time left
+// and the speed in the result box and the progress on the task bar: FileProgress.h) and answers
+// its menu, its close button and Esc however large the file and slow the disk.
 // Meanwhile the controls of both panels are disabled, so that nothing can start another
 // computation or change the name being hashed; the menu stays usable. Whatever way Calculate ends,
 // the window is left idle again: the controls enabled, the default cursor and the title as
@@ -166,7 +168,13 @@ void TfrmMain::btnCalculateClick()
     platform::PostedHashProgress Progress(
         this, [this] { return m_calculateState != CalculateState::Hashing; });
     bool AttackFound = false;
-    const FileResult Result = SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound);
+    const FileResult Result = [&] {
+        // The result box and the task bar show the progress until the hash returns or throws;
+        // then the box is empty again, for the digest or for nothing.
+        m_fileProgress.emplace(*txtSHA1Value, m_taskBarEntry, platform::fileSize(Name).value_or(0));
+        const auto Ended = qScopeGuard([this] { m_fileProgress.reset(); });
+        return SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound);
+    }();
     if (Result.Status == FileStatus::Cancelled) {
         Busy.end();
         txtFileName->setFocus();
@@ -221,6 +229,8 @@ void TfrmMain::WMHashProgress(const platform::HashProgressEvent &Message)
         return;
     setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + IntToText(Message.wParam()) +
                    QStringLiteral(" %..."));
+    if (m_fileProgress)
+        m_fileProgress->report(Message.wParam());
     ProcessPendingMessages();
 }
 

@@ -32,11 +32,19 @@ void TfrmMain::txtTextChange()
     // A separator from outside looks in the document like a line break of the keys (Memo.h), so
     // it is refused as it comes in.
     if (txtText->insertingSeparator() || !m_memoDigest.accept(*txtText->document())) {
-        ShowError(this,
-                  IIf(IsSwedish(),
-                      QStringLiteral("Programmet är endast kompatibelt med ANSI-tecken."),
-                      QStringLiteral("This program is only compatible with ANSI chars.")),
-                  QString());
+        {
+            // Nothing the memo reports while the box is open is the user's. An input method sends
+            // the memo an event as the focus moves to the box and back (under Wayland at every
+            // activation), which reports a change even when it changes nothing; taken for an
+            // edit, it would open this box again from inside the box, and again, without end.
+            // Whatever it did change goes with the refused edit below.
+            const QScopedValueRollback Guard(m_takingBackMemoEdit, true);
+            ShowError(this,
+                      IIf(IsSwedish(),
+                          QStringLiteral("Programmet är endast kompatibelt med ANSI-tecken."),
+                          QStringLiteral("This program is only compatible with ANSI chars.")),
+                      QString());
+        }
         // One character too many must not cost the user the page typed before it.
         TakeBackMemoEdit();
     }

@@ -109,6 +109,16 @@ bool isOpenDescriptor(int Descriptor)
     return ::fcntl(Descriptor, F_GETFD) != -1;
 }
 
+std::optional<std::uint64_t> fileSize(const QByteArray &Name)
+{
+    if (!fileExists(Name))
+        return std::nullopt;
+    struct stat Info {};
+    if (::stat(Name.constData(), &Info) != 0 || !S_ISREG(Info.st_mode))
+        return std::nullopt;
+    return std::uint64_t(Info.st_size);
+}
+
 std::optional<QByteArray> runningExecutablePath()
 {
     // The kernel keeps /proc/self/exe pointing at the file the program was started from, under the

@@ -1,6 +1,6 @@
 // What the program asks of the operating system and of Qt's application object, in one place:
-// the command line, the regional locale, the tick counter, the test for an existing file and the
-// path of the program's own file.
+// the command line, the regional locale, the tick counter, the test for an existing file and its
+// size, and the path of the program's own file.
 // Everything above this layer is written against these functions, so tests can set the command
 // line and the environment and see the program follow.
 
@@ -64,6 +64,10 @@ bool fileExists(const QByteArray &Name);
 // its standard output closed finds the next file that it opens under that number, so the question
 // must be asked before anything else is opened.
 bool isOpenDescriptor(int Descriptor);
+
+// fileSize gives the size in bytes of the regular file that Name leads to, as fileExists finds
+// files; std::nullopt where fileExists would say false.
+std::optional<std::uint64_t> fileSize(const QByteArray &Name);
 
 // runningExecutablePath returns the full path, symbolic links resolved, that the running program's
 // file has at this moment: it follows the file when it is renamed or moved while the program runs

@@ -516,10 +516,8 @@ private slots:
         for (QWidget *Box : std::initializer_list<QWidget *>{
                  Form.txtFileName, Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtText,
                  Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare}) {
-            // A window manager gives the window back its activation when the box closes; the
-            // offscreen platform leaves that to the program.
-            Form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            // Back in the window once the box has closed.
+            QVERIFY(WaitUntilActive(Form));
             Box->setFocus();
             QCOMPARE(QApplication::focusWidget(), Box);
             QTest::keyClick(Box, Qt::Key_F1);

@@ -165,12 +165,10 @@ void Quit(TfrmMain &Form, QuitBy How)
 }
 
 // FocusOnReturn gives the widget that has the focus when the user comes back to the window after
-// a box or dialog over it has closed. The offscreen platform has no window manager to give the
-// window back its activation, so the test does that.
+// a box or dialog over it has closed: once the window is active again (WaitUntilActive).
 QWidget *FocusOnReturn(TfrmMain &Form)
 {
-    Form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&Form))
+    if (!WaitUntilActive(Form))
         qWarning("the window did not become active again");
     return QApplication::focusWidget();
 }
@@ -821,7 +819,7 @@ private slots:
 
         // Closed for good: shown again, the window hashes to the end and stays open.
         Form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        QVERIFY(WaitUntilActive(Form));
         ModalAnswerer Again({QMessageBox::Ok});
         Watch.onReport = {};
         Watch.percents.clear();

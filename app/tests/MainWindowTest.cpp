@@ -301,11 +301,14 @@ private slots:
         Form.resize(900, 500);
         QCOMPARE(Form.size(), Size);
 
-        const QRect Screen = Form.screen()->availableGeometry();
-        // Centred where the frame was not yet known: off by no more than its margins.
-        const QPoint Off = Form.frameGeometry().center() - Screen.center();
-        const QSize Frame = Form.frameGeometry().size() - Size;
-        QVERIFY(qAbs(Off.x()) <= Frame.width() && qAbs(Off.y()) <= Frame.height());
+        // Centred where the frame was not yet known: off by no more than its margins. A Wayland
+        // compositor places the window by its own rule and tells no program where.
+        if (!WindowSystemPlacesWindows()) {
+            const QRect Screen = Form.screen()->availableGeometry();
+            const QPoint Off = Form.frameGeometry().center() - Screen.center();
+            const QSize Frame = Form.frameGeometry().size() - Size;
+            QVERIFY(qAbs(Off.x()) <= Frame.width() && qAbs(Off.y()) <= Frame.height());
+        }
         QCOMPARE(QApplication::focusWidget(), Form.txtFileName);
     }
 
@@ -378,17 +381,14 @@ private slots:
         for (QWidget *Box : std::initializer_list<QWidget *>{
                  Form.txtFileName, Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtText,
                  Form.txtTextSHA1Value, Form.txtTextSHA1ValueCompare}) {
-            // A window manager gives the window back its activation when the box closes; the
-            // offscreen platform leaves that to the program.
-            Form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            // Back in the window once the box has closed.
+            QVERIFY(WaitUntilActive(Form));
             Box->setFocus();
             QCOMPARE(QApplication::focusWidget(), Box);
             KeyRecorder Recorder;
             Box->installEventFilter(&Recorder);
             QTest::keyClick(Box, Qt::Key_F1);
-            Form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            QVERIFY(WaitUntilActive(Form));
             QTest::keyClick(Box, Qt::Key_Q, Qt::ControlModifier);
             ++Expected;
             QCOMPARE(Quit.count(), Expected);
@@ -402,8 +402,7 @@ private slots:
         // The access key of a button.
         QSignalSpy Calculate(Form.btnCalculate, &QPushButton::clicked);
         QSignalSpy Browse(Form.btnBrowse, &QPushButton::clicked);
-        Form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        QVERIFY(WaitUntilActive(Form));
         const int Boxes = Answerer.count();
         QTest::keyClick(Form.txtFileName, Qt::Key_B, Qt::AltModifier);
         QTRY_COMPARE(Calculate.count(), 1);    // the button shows itself pressed for a moment first

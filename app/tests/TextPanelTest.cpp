@@ -358,6 +358,11 @@ private slots:
         });
         if (pasted) {
             QApplication::clipboard()->setText(edit);
+            // The Wayland clipboard carries text as UTF-8, which a lone surrogate cannot survive:
+            // there no paste can bring one.
+            if (QApplication::clipboard()->text() != edit &&
+                QString::fromUtf8(edit.toUtf8()) != edit)
+                QSKIP("this clipboard carries only text that UTF-8 can hold");
             QTest::keyClick(Form.txtText, Qt::Key_V, Qt::ControlModifier);
         } else {
             Type(Form.txtText, edit);

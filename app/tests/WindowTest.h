@@ -1,5 +1,6 @@
-// What the window tests share: a fresh main window, shown and active when asked, and a test
-// program's entry that uses the program's own application object.
+// What the window tests share: a fresh main window, shown and active when asked, a wait for the
+// window system's activation, and a test program's entry that uses the program's own application
+// object and the window system that the test run asks for.
 
 #pragma once
 
@@ -12,17 +13,35 @@
 #include <QTest>
 #include <memory>
 
+// WaitUntilActive asks for Window to be the active window and waits until the application has
+// taken it as such, so that focus and key presses land as they would for a user. The offscreen
+// platform does what it is asked; a Wayland compositor activates a window on its own, when it
+// maps it or when a box over it closes, and no program can ask it to. QTest's qWaitForWindowActive
+// settles for an exposed window there, which can come before the activation.
+inline bool WaitUntilActive(QWidget &Window)
+{
+    Window.activateWindow();
+    return QTest::qWaitFor([&Window] { return QApplication::activeWindow() == &Window; });
+}
+
 // NewForm creates the main window. Shown also shows it and waits until it is the active window,
-// as a window manager would make it, so that focus and key presses land as they would for a user.
+// as a window manager would make it.
 inline std::unique_ptr<TfrmMain> NewForm(bool Shown = true)
 {
     auto Form = std::make_unique<TfrmMain>();
     if (Shown) {
         Form->show();
-        if (!QTest::qWaitForWindowActive(Form.get()))
+        if (!WaitUntilActive(*Form))
             qWarning("the window did not become active");
     }
     return Form;
+}
+
+// WindowSystemPlacesWindows tells whether the windows' places on the screen are the window
+// system's alone: a Wayland compositor neither takes a position from a program nor tells one.
+inline bool WindowSystemPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 // WindowFixture keeps the window of the running test function and the folder of its files;
@@ -81,10 +100,13 @@ protected:
 };
 
 // KVSHA1_WINDOW_TEST_MAIN is QTEST_MAIN with the program's TApplication, whose notify shows an
-// escaping exception as the program does.
+// escaping exception as the program does. The tests run on the offscreen platform that CTest sets
+// for them, unless KVSHA1_TEST_PLATFORM names another (scripts/test-wayland: "wayland").
 #define KVSHA1_WINDOW_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        if (const QByteArray Platform = qgetenv("KVSHA1_TEST_PLATFORM"); !Platform.isEmpty())      \
+            qputenv("QT_QPA_PLATFORM", Platform);                                                  \
         TApplication Application(argc, argv);                                                      \
         TestClass Test;                                                                            \
         return QTest::qExec(&Test, argc, argv);                                                    \
