@@ -139,6 +139,9 @@ private:
     void FormCreateCaptions();
     void FormCreateCommandLine();
     void ResetFileResult();
+    // ReportCalculated tells the user that the file Name was digested in Elapsed seconds, warns
+    // when AttackFound, and puts the focus where the next step begins.
+    void ReportCalculated(const QByteArray &Name, const QString &Elapsed, bool AttackFound);
     // FileNameBytes is the name of the file the panel works on, as the kernel sees it: the bytes
     // of the command line's name while the box still shows it, else the box's text encoded.
     QByteArray FileNameBytes() const;

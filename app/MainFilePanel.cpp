@@ -194,7 +194,11 @@ void TfrmMain::btnCalculateClick()
     const std::uint32_t EndTicks = platform::tickCount();
     Busy.end();
 
-    const QString Elapsed = ElapsedTimeText(StartTicks, EndTicks);
+    ReportCalculated(Name, ElapsedTimeText(StartTicks, EndTicks), AttackFound);
+}
+
+void TfrmMain::ReportCalculated(const QByteArray &Name, const QString &Elapsed, bool AttackFound)
+{
     ShowInformation(this,
                     IIf(IsSwedish(), QStringLiteral("Klart! Det tog %1 sekund(er).").arg(Elapsed),
                         QStringLiteral("Done! That took %1 second(s).").arg(Elapsed)),
