@@ -141,10 +141,11 @@ FileResult DigestPieces(Progress &Shown, const LockedReadFile &File, const std::
                         ByteSource &Source, AttackWatch *Watch, TSHA1Context &Context)
 {
     // The lock is only advisory, so another program may still write the file, and a digest is
-    // only worth showing when it is of the file as it was opened and still is under its name. The
-    // size at the open is the one the file must keep: a read past it or one that ends short of it
-    // is a change already. As any other size is a failure, the percentages are taken against this
-    // one, which spares a size query per piece.
+    // only worth showing when it is of the file as it was opened and still is under its name, and
+    // no program opened it for writing meanwhile where the lease can tell. The size at the open is
+    // the one the file must keep: a read past it or one that ends short of it is a failure
+    // already, a change or a file whose size is not known in advance. As any other size is a
+    // failure, the percentages are taken against this one, which spares a size query per piece.
     const std::uint64_t Size = File.Size();
     PieceReader Reader(Source, Watch != nullptr);
     std::uint64_t Position = 0;
@@ -161,14 +162,24 @@ FileResult DigestPieces(Progress &Shown, const LockedReadFile &File, const std::
         if (Delivered < 0)
             return FileResult::Fail(errno);
         Position += std::uint64_t(Delivered);
-        if (Position > Size || (Delivered == 0 && Position != Size))
-            return {FileStatus::Changed, 0};
+        if (Position > Size || (Delivered == 0 && Position != Size)) {
+            // A file that nothing changed and that still reads to another size is one that the
+            // system makes up as it is read.
+            if (const FileResult Checked = File.CheckUnchanged(FileName); !Checked.Succeeded())
+                return Checked;
+            return {FileStatus::SizeUnknown, 0};
+        }
+        // A program opened some leased file for writing: if it was this one, the rest of the file
+        // is not read for nothing. The writer itself was let go by the signal's handler.
+        if (File.LeaseBreakAnnounced())
+            if (const FileResult Checked = File.CheckUnchanged(FileName); !Checked.Succeeded())
+                return Checked;
 
         if (Shown.newPercent(Position, Size)) {
             if (!Shown.report(Shown.percent()))
                 return kCancelled;
             // The pause ran GUI code, which may have changed the file or its name. The outcome
-            // can then only be Changed, so the rest of a large file is not read for nothing.
+            // can then only be a failure, so the rest of a large file is not read for nothing.
             if (const FileResult Checked = File.CheckUnchanged(FileName); !Checked.Succeeded())
                 return Checked;
         }

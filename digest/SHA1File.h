@@ -52,8 +52,14 @@ protected:
 // the report of 0, none follows) or a read fails. Changed when, between the open and the end of
 // the read, the file's size, modification time or status-change time changes, or the name comes
 // to lead to another file (or none): the digest would then be of no version of the file named,
-// or of one it no longer holds. A change made in the pause after a report ends the read there.
-// No report follows a failure. Cancelled when StopRequested was true after a pause, even the one
+// or of one it no longer holds. BeingWritten when the file is leased (see fileio/FileAccess.h) and
+// another program had it open for writing at the open (after the report of 0) or opened it so
+// before the end of the read, with nothing showing in the size or times yet: a write under way
+// may already have changed bytes that were read. SizeUnknown when the reads give another number
+// of bytes than the file's size though nothing changed it (a file in /proc or /sys), which
+// nobody would call that file's digest. A change made in the pause after a report ends the read
+// there, and so does a writer's open as soon as its signal has come. No report follows a
+// failure. Cancelled when StopRequested was true after a pause, even the one
 // after the last report: the reader is stopped, the file closed and nothing more reported.
 //
 // With AttackFound, every block that the digest compresses (the padding's included) is also

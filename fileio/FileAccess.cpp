@@ -3,12 +3,17 @@
 #include "fileio/Descriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // cachestat(2) came with Linux 6.5, after the C library's headers that Debian 12 builds with. Its
@@ -32,6 +37,73 @@ bool SameTime(const timespec &A, const timespec &B)
     return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
+// Lease breaks of the whole process so far, counted by the signal handler; the readers compare it
+// with what they saw last instead of asking the system for every piece.
+std::atomic<unsigned> g_LeaseBreaks{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler counts with it");
+
+// OnLeaseBreak gives up the lease of the descriptor that the signal names: the writer's open waits
+// for that, and the reader may be busy for a while before it next looks. By then that descriptor
+// may have been closed and its number given to another reader's file, whose lease is unbroken and
+// stays: only a lease that is being broken is given up. fcntl is safe in a signal handler.
+void OnLeaseBreak(int, siginfo_t *Info, void *)
+{
+    const int SavedErrno = errno;
+    // A lease break says POLL_MSG; anything else (a kill from outside) names no descriptor.
+    if (Info->si_code == POLL_MSG && ::fcntl(Info->si_fd, F_GETLEASE) == F_UNLCK)
+        ::fcntl(Info->si_fd, F_SETLEASE, F_UNLCK);
+    g_LeaseBreaks.fetch_add(1, std::memory_order_release);
+    errno = SavedErrno;
+}
+
+// Handle installs OnLeaseBreak for Signal when nobody in the process handles it yet.
+bool Handle(int Signal)
+{
+    struct sigaction Old {};
+    if (::sigaction(Signal, nullptr, &Old) != 0 || (Old.sa_flags & SA_SIGINFO) != 0 ||
+        Old.sa_handler != SIG_DFL)
+        return false;
+    struct sigaction Action {};
+    Action.sa_sigaction = OnLeaseBreak;
+    // Restarted, so that a read or wait that the signal interrupts (the writer's own open, when
+    // the writer is this process) goes on as if nothing happened.
+    Action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&Action.sa_mask);
+    return ::sigaction(Signal, &Action, nullptr) == 0;
+}
+
+// LeaseSignal is the signal that announces lease breaks, set up on the first call: a real-time
+// signal that nobody else in the process handles, since the default, SIGIO, would end the process
+// (so would any signal left to its default action). 0 when every one is taken. When the queue of
+// real-time signals is full, the system sends SIGIO after all, without naming the descriptor: then
+// the handler only counts the break, and the reader gives the lease up when it sees it broken.
+int LeaseSignal()
+{
+    static const int Signal = [] {
+        for (int Candidate = SIGRTMAX; Candidate >= SIGRTMIN; --Candidate)
+            if (Handle(Candidate)) {
+                Handle(SIGIO);
+                return Candidate;
+            }
+        return 0;
+    }();
+    return Signal;
+}
+
+// NoLeasesWithoutDelegation tells whether the file system of Fd refuses leases with EAGAIN for
+// a reason other than a writer: the network file systems lend one only while the server has
+// delegated the file to this machine.
+bool NoLeasesWithoutDelegation(int Fd)
+{
+    // NFS, SMB 1, CIFS and SMB 2 or 3, as statfs names them.
+    constexpr std::uint32_t kTypes[] = {0x6969, 0x517B, 0xFF534D42, 0xFE534D42};
+    struct statfs Info {};
+    if (::fstatfs(Fd, &Info) != 0)
+        return true;
+    const auto Type = std::uint32_t(Info.f_type);
+    return std::find(std::begin(kTypes), std::end(kTypes), Type) != std::end(kTypes);
+}
+
 } // namespace
 
 bool IsExistingFile(const std::string &Name)
@@ -49,6 +121,11 @@ LockedReadFile::~LockedReadFile()
 
 void LockedReadFile::Close()
 {
+    // Closing would end the lease as well, but not while a child process that has just been forked
+    // still shares the descriptor.
+    if (m_Leased)
+        ::fcntl(m_File.Get(), F_SETLEASE, F_UNLCK);
+    m_Leased = false;
     m_Uncached.Close();
     m_File.Close();
 }
@@ -79,14 +156,47 @@ FileResult LockedReadFile::Open(const std::string &Name)
             return {FileStatus::Locked, EWOULDBLOCK};
         return FileResult::Fail(errno);
     }
-    // The file counts as it is once the lock is held: a locking writer may have finished just
-    // before.
+    if (const FileResult Leased = takeLease(); !Leased.Succeeded())
+        return Leased;
+    // The file counts as it is once the lock and the lease are held: a writer may have finished
+    // just before.
     if (::fstat(Fd, &Info) != 0)
         return FileResult::Fail(errno);
     m_Size = std::uint64_t(Info.st_size);
     m_Modified = Info.st_mtim;
     m_StatusChanged = Info.st_ctim;
     return {};
+}
+
+FileResult LockedReadFile::takeLease()
+{
+    const int Fd = m_File.Get();
+    const int Signal = LeaseSignal();
+    // Without a signal of its own the break would come as SIGIO.
+    if (Signal == 0 || ::fcntl(Fd, F_SETSIG, Signal) != 0)
+        return {};
+    m_BreaksSeen = g_LeaseBreaks.load(std::memory_order_acquire);
+    if (::fcntl(Fd, F_SETLEASE, F_RDLCK) == 0) {
+        m_Leased = true;
+        return {};
+    }
+    // EAGAIN: a program has the file open for writing, or is opening it so now. Any other error
+    // means that this file gets no lease (EACCES: another user's; EINVAL: a file system without
+    // leases), and the other checks are all there is.
+    if (errno == EAGAIN && !NoLeasesWithoutDelegation(Fd))
+        return {FileStatus::BeingWritten, 0};
+    return {};
+}
+
+bool LockedReadFile::LeaseBreakAnnounced() const
+{
+    if (!m_Leased)
+        return false;
+    const unsigned Breaks = g_LeaseBreaks.load(std::memory_order_acquire);
+    if (Breaks == m_BreaksSeen)
+        return false;
+    m_BreaksSeen = Breaks;
+    return true;
 }
 
 FileResult LockedReadFile::CheckUnchanged(const std::string &Name) const
@@ -109,6 +219,13 @@ FileResult LockedReadFile::CheckUnchanged(const std::string &Name) const
     }
     if (Named.st_dev != Opened.st_dev || Named.st_ino != Opened.st_ino)
         return {FileStatus::Changed, 0};
+    // Asked last, so that a writer whose work shows already is reported as the change it made.
+    // A lease that is being broken, or was given up by the signal's handler, reads as F_UNLCK;
+    // one that the handler could not give up is given up here, so that the writer goes on.
+    if (m_Leased && ::fcntl(m_File.Get(), F_GETLEASE) != F_RDLCK) {
+        ::fcntl(m_File.Get(), F_SETLEASE, F_UNLCK);
+        return {FileStatus::BeingWritten, 0};
+    }
     return {};
 }
 

@@ -17,8 +17,9 @@
 // DefaultText and the read counts as done; an existing empty file gives an empty text.
 //
 // The file is held under its lock while it is read. A file that exists but cannot be read whole
-// (Locked by another program, no right to read, a failing read) gives the failure and leaves Text
-// as it was, never a part of the file. A file longer than MaximumSize bytes gives Failed with
+// (Locked by another program, BeingWritten by one as the open finds it where the file is leased,
+// no right to read, a failing read) gives the failure and leaves Text as it was, never a part of
+// the file. A file longer than MaximumSize bytes gives Failed with
 // EFBIG: the read stops one byte past the limit, so a huge file costs no more than a small one.
 FileResult ReadTextFile(const QByteArray &FileName, const QString &DefaultText, QString &Text,
                         std::size_t MaximumSize = std::numeric_limits<std::size_t>::max());

@@ -9,6 +9,7 @@
 #include "app/tests/WindowTest.h"
 #include "testsupport/TestFiles.h"
 
+#include "fileio/FileAccess.h"
 #include "platform/HashProgress.h"
 #include "platform/Platform.h"
 #include "testsupport/BoxRecorder.h"
@@ -145,7 +146,7 @@ public:
     }
 };
 
-enum class Fault { Locked, Vanished, Truncated, ReadFails, NoPermission };
+enum class Fault { Locked, BeingWritten, Vanished, Truncated, SystemFile, ReadFails, NoPermission };
 enum class QuitBy { Menu, CtrlQ, CloseButton };
 
 void Quit(TfrmMain &Form, QuitBy How)
@@ -428,6 +429,13 @@ private slots:
             << Fault::Locked << "/ENGLISH" << QString::fromUtf16(kInUseEnglish) << QList<int>{0};
         QTest::newRow("locked, Swedish")
             << Fault::Locked << "/SWEDISH" << QString::fromUtf16(kInUseSwedish) << QList<int>{0};
+        // Held open for writing by another program (to the system this one is as good as any
+        // other): a write may be under way that shows in neither size nor times.
+        QTest::newRow("being written") << Fault::BeingWritten << "/ENGLISH"
+                                       << "another program is writing to it" << QList<int>{0};
+        QTest::newRow("being written, Swedish")
+            << Fault::BeingWritten << "/SWEDISH" << u"ett annat program skriver till den"_qs
+            << QList<int>{0};
         QTest::newRow("vanished before the open") << Fault::Vanished << "/ENGLISH"
                                                   << "no such file or folder" << QList<int>{0};
         QTest::newRow("vanished, Swedish") << Fault::Vanished << "/SWEDISH"
@@ -438,6 +446,12 @@ private slots:
         QTest::newRow("truncated, Swedish")
             << Fault::Truncated << "/SWEDISH" << u"den ändrades medan den lästes"_qs
             << QList<int>{0, 12};
+        QTest::newRow("system file")
+            << Fault::SystemFile << "/ENGLISH"
+            << "it is a system file whose size is not known in advance" << QList<int>{0};
+        QTest::newRow("system file, Swedish")
+            << Fault::SystemFile << "/SWEDISH"
+            << u"det är en systemfil vars storlek inte är känd i förväg"_qs << QList<int>{0};
         // Reading one's own memory at address 0: a regular file whose read fails.
         QTest::newRow("read fails") << Fault::ReadFails << "/ENGLISH"
                                     << "input/output error" << QList<int>{0};
@@ -457,16 +471,27 @@ private slots:
         QVERIFY(WriteFile(Name, Contents(32768)));
         if (fault == Fault::ReadFails)
             Name = "/proc/self/mem";
+        if (fault == Fault::SystemFile)
+            Name = "/proc/cpuinfo";
         if (fault == Fault::NoPermission)
             QVERIFY(QFile::setPermissions(Name, QFileDevice::WriteOwner));
-        int Lock = -1;
-        const auto Unlock = qScopeGuard([&] {
-            if (Lock >= 0)
-                ::close(Lock);
+        if (fault == Fault::BeingWritten) {
+            LockedReadFile Probe;
+            if (!Probe.Open(QFile::encodeName(Name).toStdString()).Succeeded() || !Probe.Leased())
+                QSKIP("this file system lends no leases, which alone tell of a writer");
+        }
+        int Held = -1;
+        const auto Release = qScopeGuard([&] {
+            if (Held >= 0)
+                ::close(Held);
         });
         if (fault == Fault::Locked) {
-            Lock = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(Lock >= 0 && ::flock(Lock, LOCK_EX | LOCK_NB) == 0);
+            Held = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(Held >= 0 && ::flock(Held, LOCK_EX | LOCK_NB) == 0);
+        }
+        if (fault == Fault::BeingWritten) {
+            Held = ::open(QFile::encodeName(Name).constData(), O_WRONLY | O_CLOEXEC);
+            QVERIFY(Held >= 0);
         }
 
         TfrmMain &Form = makeForm();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,10 +19,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +81,23 @@ TSHA1Digest BufferDigest(const std::vector<std::uint8_t> &Bytes)
     TSHA1Digest D;
     SHA1Buffer(Bytes.data(), std::uint32_t(Bytes.size()), D);
     return D;
+}
+
+// PercentsUpTo gives the reports of a file of at least 400 KiB up to Last: then every percentage
+// comes once. WholeFile adds the last 100 to all of them.
+std::vector<int> PercentsUpTo(int Last)
+{
+    std::vector<int> Reports;
+    for (int Percent = 0; Percent <= Last; ++Percent)
+        Reports.push_back(Percent);
+    return Reports;
+}
+
+std::vector<int> WholeFile()
+{
+    auto Reports = PercentsUpTo(100);
+    Reports.push_back(100);
+    return Reports;
 }
 
 const TSHA1Digest kUntouched = [] {
@@ -492,14 +513,8 @@ TEST_F(SHA1FileTest, ChangeDuringTheReadGivesNoDigest)
     const auto Original = RandomBytes(kSize);
 
     // Each percentage once (a percent is some 13 pieces here), then the last 100.
-    const auto Upto = [](int Last) {
-        std::vector<int> Reports;
-        for (int Percent = 0; Percent <= Last; ++Percent)
-            Reports.push_back(Percent);
-        return Reports;
-    };
-    auto Whole = Upto(100);
-    Whole.push_back(100);
+    const auto Upto = PercentsUpTo;
+    const auto Whole = WholeFile();
 
     const auto Append = [](const std::string &P) {
         FILE *F = std::fopen(P.c_str(), "ab");
@@ -765,6 +780,224 @@ TEST_F(SHA1FileTest, SlowDiskStillPausesBetweenReports)
     EXPECT_EQ(Stopped.Between, 1);
     EXPECT_EQ(Digest, kUntouched);
     EXPECT_TRUE(ExclusivelyLockable(P));
+}
+
+// OtherProgram is another process that does Deed to a file and then keeps still, holding whatever
+// Deed opened or mapped, until the object goes. The constructor returns once Deed is done.
+class OtherProgram {
+public:
+    using Deed = std::function<bool()>;
+
+    explicit OtherProgram(const Deed &Work)
+    {
+        int Done[2];
+        if (::pipe2(Done, O_CLOEXEC) != 0)
+            return;
+        m_Child = ::fork();
+        if (m_Child == 0) {
+            // Only what is safe in a child of a process that may have more threads.
+            const char Outcome = Work() ? 'y' : 'n';
+            static_cast<void>(::write(Done[1], &Outcome, 1));
+            for (;;)
+                ::pause();
+        }
+        ::close(Done[1]);
+        char Outcome = 'n';
+        m_Done = m_Child > 0 && ::read(Done[0], &Outcome, 1) == 1 && Outcome == 'y';
+        ::close(Done[0]);
+    }
+    ~OtherProgram()
+    {
+        if (m_Child <= 0)
+            return;
+        ::kill(m_Child, SIGKILL);
+        ::waitpid(m_Child, nullptr, 0);
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    bool Done() const { return m_Done; }
+
+private:
+    pid_t m_Child = -1;
+    bool m_Done = false;
+};
+
+// What another program does to the file before it keeps still.
+OtherProgram::Deed OpensForWriting(const std::string &P)
+{
+    return [P] {
+        return ::open(P.c_str(), O_WRONLY) >= 0;
+    };
+}
+
+OtherProgram::Deed OpensForReading(const std::string &P)
+{
+    return [P] {
+        return ::open(P.c_str(), O_RDONLY) >= 0;
+    };
+}
+
+// DirtiesAMapping maps the file shared and writable, writes its first byte back through the
+// mapping, and closes the descriptor: only the mapping is left to write with.
+OtherProgram::Deed DirtiesAMapping(const std::string &P)
+{
+    return [P] {
+        const int Descriptor = ::open(P.c_str(), O_RDWR);
+        if (Descriptor < 0)
+            return false;
+        void *Mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, Descriptor, 0);
+        ::close(Descriptor);
+        if (Mapped == MAP_FAILED)
+            return false;
+        volatile auto *First = static_cast<volatile std::uint8_t *>(Mapped);
+        *First = *First;
+        return true;
+    };
+}
+
+// Leased tells whether the system lends a lease on P to this process.
+bool Leased(const std::string &P)
+{
+    LockedReadFile File;
+    return File.Open(P).Succeeded() && File.Leased();
+}
+
+// A program that has the file open for writing may be in the middle of a write whose size and
+// times were stamped before the read began, so it changes nothing that the checks could see:
+// whether it holds the file when the read begins, through a descriptor or a shared mapping, or
+// opens it during the read, there is no digest. Readers are no writers.
+TEST_F(SHA1FileTest, FileBeingWrittenGivesNoDigest)
+{
+    const auto Bytes = RandomBytes((2 << 20) + 99);
+    using Making = OtherProgram::Deed (*)(const std::string &P);
+    const struct {
+        const char *Name;
+        Making Before; // done before the read, when not nullptr
+        Making During; // done in the pause after the report of 50
+        FileStatus Status;
+        std::vector<int> Reports;
+    } Cases[] = {
+        {"held open for writing", OpensForWriting, nullptr, FileStatus::BeingWritten, {0}},
+        {"a writable mapping dirtied", DirtiesAMapping, nullptr, FileStatus::BeingWritten, {0}},
+        {"opened for writing during the read", nullptr, OpensForWriting, FileStatus::BeingWritten,
+         PercentsUpTo(50)},
+        {"held open for reading before and during the read", OpensForReading, OpensForReading,
+         FileStatus::Done, WholeFile()},
+    };
+    const std::string P = Write("written.bin", Bytes);
+    if (!Leased(P))
+        GTEST_SKIP() << "this file system lends no leases; the checks of size and times alone "
+                        "are tested above";
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::optional<OtherProgram> Earlier, Later;
+        if (Case.Before) {
+            Earlier.emplace(Case.Before(P));
+            ASSERT_TRUE(Earlier->Done());
+        }
+        Recorder Window;
+        Window.OnPause = [&](int Percent) {
+            if (Percent == 50 && Case.During && !Later) {
+                const auto Started = std::chrono::steady_clock::now();
+                Later.emplace(Case.During(P));
+                // The writer is let go at once, not after the system's lease-break-time.
+                EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(10));
+            }
+        };
+        TSHA1Digest Digest = kUntouched;
+        const FileResult Result = SHA1File(&Window, P, Digest);
+        EXPECT_EQ(Result.Status, Case.Status);
+        EXPECT_EQ(Result.Error, 0);
+        EXPECT_EQ(Window.Events, Paused(Case.Reports));
+        EXPECT_EQ(Digest, Case.Status == FileStatus::Done ? BufferDigest(Bytes) : kUntouched);
+        ASSERT_TRUE(!Later || Later->Done());
+    }
+}
+
+// Without a window nothing pauses: a writer's open still ends the read soon after, not at the end
+// of the file. The open comes from the reader thread as it reads the second MiB.
+TEST_F(SHA1FileTest, WriterEndsAReadWithoutWindowEarly)
+{
+    constexpr std::size_t kSize = 16 << 20, kWriterAt = 1 << 20;
+    const std::string P = Write("written.bin", RandomBytes(kSize));
+    if (!Leased(P))
+        GTEST_SKIP() << "this file system lends no leases";
+    std::size_t Read = 0;
+    int Writer = -1;
+    {
+        // A disk no slower than the file's own, whose reads count the bytes and open the file
+        // for writing once they are past kWriterAt.
+        const SlowDisk Disk([&](std::size_t Bytes) {
+            Read += Bytes;
+            if (Read > kWriterAt && Writer < 0)
+                Writer = ::open(P.c_str(), O_WRONLY | O_CLOEXEC);
+            return std::chrono::seconds(0);
+        });
+        TSHA1Digest Digest = kUntouched;
+        EXPECT_EQ(SHA1File(nullptr, P, Digest).Status, FileStatus::BeingWritten);
+        EXPECT_EQ(Digest, kUntouched);
+    }
+    EXPECT_GE(Writer, 0);
+    // The ring of 2 MiB and the slot under way are all that may be read after the open.
+    EXPECT_LT(Read, kSize / 2);
+    ::close(Writer);
+}
+
+// Where the system lends no lease (a file of another user, a file system without leases), the
+// checks of size, times and name are all there is, so a program that holds the file open for
+// writing without having written changes nothing. Root plays another user in a child process.
+TEST_F(SHA1FileTest, FileWithoutLeaseHasTheOtherChecksAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can read a file here as another user";
+    const auto Bytes = RandomBytes(100000);
+    const std::string P = Write("others.bin", Bytes);
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(P.c_str(), 0644), 0);
+    const OtherProgram Writer(OpensForWriting(P));
+    ASSERT_TRUE(Writer.Done());
+
+    enum Outcome { kDigest, kSetUser, kLeased, kStatus, kWrongDigest };
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(kSetUser);
+        if (Leased(P))
+            ::_exit(kLeased);
+        TSHA1Digest Digest = kUntouched;
+        if (!SHA1File(nullptr, P, Digest).Succeeded())
+            ::_exit(kStatus);
+        ::_exit(Digest == BufferDigest(Bytes) ? kDigest : kWrongDigest);
+    }
+    ASSERT_GT(Child, 0);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), kDigest);
+}
+
+// Files that the system makes up as they are read have no size to keep: those in /proc say 0,
+// those in /sys a page. Whatever they read to, there is no digest of them, but not for a change.
+TEST_F(SHA1FileTest, SystemFileOfUnknownSizeGivesNoDigest)
+{
+    for (const char *Name :
+         {"/proc/cpuinfo", "/proc/self/status", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(Name);
+        if (!IsExistingFile(Name)) {
+            std::cout << "[   NOTE   ] no " << Name << " here\n";
+            continue;
+        }
+        Recorder Window;
+        TSHA1Digest Digest = kUntouched;
+        const FileResult Result = SHA1File(&Window, Name, Digest);
+        EXPECT_EQ(Result.Status, FileStatus::SizeUnknown);
+        EXPECT_EQ(Result.Error, 0);
+        EXPECT_EQ(Window.Events, Paused({0}));
+        EXPECT_EQ(Digest, kUntouched);
+    }
 }
 
 } // namespace

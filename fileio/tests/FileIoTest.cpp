@@ -1,12 +1,13 @@
 // The owning descriptor, the lock a writer takes and the replacement of a whole file: what a
 // failure leaves behind, and the permissions and lock of the file that comes out. The reader's
-// look into the system's cache and its reads past it.
+// look into the system's cache and its reads past it, and its lease against writers.
 
 #include "fileio/Descriptor.h"
 #include "fileio/FileAccess.h"
 #include "fileio/ReplaceFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -232,6 +233,48 @@ TEST(LockedReadFileTest, UncachedReadsSeeWhatCachedReadsSee)
     EXPECT_EQ(File.InCache(0, 2 * kAlign), LockedReadFile::Residence::Cached);
     EXPECT_EQ(File.InCache(0, Bytes.size()), LockedReadFile::Residence::NotCached);
     EXPECT_EQ(File.InCache(2 * kAlign, 10), LockedReadFile::Residence::NotCached);
+}
+
+// Each reader's lease stands for its own file: a writer of one file ends that file's lease alone,
+// at once (its open does not wait for the system's lease-break-time), and while it keeps the file
+// open no new reader gets one. A writer whose write shows in the times is reported as the change.
+TEST(LockedReadFileTest, LeaseTellsWritersOfItsOwnFile)
+{
+    Folder Dir;
+    const std::string First = Dir / "first", Second = Dir / "second";
+    Put(First, "one");
+    Put(Second, "two");
+    // A modification time long past, so that a write shows in it however fast it comes.
+    const timespec Past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, First.c_str(), Past, 0), 0);
+    LockedReadFile A, B;
+    ASSERT_TRUE(A.Open(First).Succeeded());
+    ASSERT_TRUE(B.Open(Second).Succeeded());
+    if (!A.Leased() || !B.Leased())
+        GTEST_SKIP() << "this file system lends no leases";
+    EXPECT_FALSE(A.LeaseBreakAnnounced());
+
+    const auto Started = std::chrono::steady_clock::now();
+    Descriptor Writer = Descriptor::Open(Second.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_TRUE(Writer.Valid());
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(10));
+    EXPECT_EQ(B.CheckUnchanged(Second).Status, FileStatus::BeingWritten);
+    EXPECT_TRUE(A.CheckUnchanged(First).Succeeded());
+    // The break is announced to every reader once; A's own lease stays.
+    EXPECT_TRUE(A.LeaseBreakAnnounced());
+    EXPECT_FALSE(A.LeaseBreakAnnounced());
+
+    LockedReadFile Later;
+    EXPECT_EQ(Later.Open(Second).Status, FileStatus::BeingWritten);
+    Writer.Close();
+    ASSERT_TRUE(Later.Open(Second).Succeeded());
+    EXPECT_TRUE(Later.Leased());
+
+    {
+        const Descriptor Changer = Descriptor::Open(First.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::pwrite(Changer.Get(), "ONE", 3, 0), 3);
+    }
+    EXPECT_EQ(A.CheckUnchanged(First).Status, FileStatus::Changed);
 }
 
 } // namespace
