@@ -64,8 +64,14 @@ QString FileProgressText(std::uint64_t Done, std::uint64_t Total, std::chrono::m
 }
 
 FileProgress::FileProgress(QLineEdit &Box, platform::LauncherEntry &TaskBar, std::uint64_t Total)
-    : m_box(Box), m_taskBar(TaskBar), m_total(Total)
+    : m_box(Box), m_taskBar(TaskBar), m_total(Total), m_boxPalette(Box.palette())
 {
+    // The box is disabled with the rest of the panel while the hash runs, and a disabled box
+    // greys its text out until it can hardly be read; the progress is meant to be read.
+    QPalette Readable = m_boxPalette;
+    Readable.setColor(QPalette::Disabled, QPalette::Text,
+                      m_boxPalette.color(QPalette::Active, QPalette::Text));
+    m_box.setPalette(Readable);
     m_clock.start();
     m_timer.setInterval(kProgressShownEvery);
     // The timer fires in the pauses of the hash, which let Qt handle its events at least every
@@ -77,6 +83,7 @@ FileProgress::FileProgress(QLineEdit &Box, platform::LauncherEntry &TaskBar, std
 FileProgress::~FileProgress()
 {
     m_timer.stop();
+    m_box.setPalette(m_boxPalette);
     if (m_percentShown < 0)
         return;
     m_box.setText(QString());

@@ -14,6 +14,7 @@
 #include "platform/LauncherEntry.h"
 
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -54,7 +55,8 @@ private:
     platform::LauncherEntry &m_taskBar;
     const std::uint64_t m_total;
     int m_percent = 0;
-    int m_percentShown = -1; // on the task bar
+    int m_percentShown = -1;     // on the task bar
+    const QPalette m_boxPalette; // as the box had it before the hash
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
