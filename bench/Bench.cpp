@@ -9,10 +9,13 @@
 //   2. the portable variants against coreutils sha1sum hashing a cached file;
 //   3. one change of the text panel on a 1 MiB memo text against the engine alone;
 //   4. the file digest on a cached file, with and without the collision check, against the
-//      engine in memory, openssl dgst and sha1sum (wall time), and its peak memory;
+//      engine in memory, openssl dgst and sha1sum (wall time), on a quiet machine and with one
+//      processor kept busy, and its peak memory;
 //   5. the file digest on a file dropped from the page cache against the disk, the engine and
 //      openssl dgst (wall time);
-//   6. Calculate in the real window (offscreen) against the file digest alone (wall time);
+//   6. Calculate in the real window (offscreen) against the file digest alone, and the program
+//      started on a file under an X server of its own (Xvfb) against the engine and openssl dgst
+//      (wall time);
 //   7. the program's start-up, from exec to the window shown, warm and cold;
 //   8. the window under long and large work, offscreen: how long it goes without handling its
 //      events while a file is hashed (cached, and read at 30 MB/s), how soon Quit and Esc end the

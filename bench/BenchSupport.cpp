@@ -13,7 +13,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +78,7 @@ const char *Verdict(double Ratio, double Target)
     return std::round(Ratio * 100) >= std::round(Target * 100) ? "met" : "NOT MET";
 }
 
-void PrintStandings(const Standings &S)
+void PrintStandings(const Standings &S, double OpensslTarget)
 {
     std::printf("   %-28s %10s %10s %14s\n", "", "seconds", "MB/s", "its time/ours");
     for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
@@ -82,7 +86,7 @@ void PrintStandings(const Standings &S)
         std::printf("   %-28s %10.3f %10.0f %13.2fx", S.Contestants[I].Name.c_str(),
                     Median(S.Times[I]), S.megabytesPerSecond(I), Ratio);
         if (S.Contestants[I].Name.starts_with("openssl"))
-            std::printf("   target >= 1.20x: %s", Verdict(Ratio, 1.20));
+            std::printf("   target >= %.2fx: %s", OpensslTarget, Verdict(Ratio, OpensslTarget));
         std::printf("\n");
     }
 }
@@ -168,6 +172,86 @@ std::optional<std::string> RunSelf(std::vector<std::string> Arguments)
         Argv.push_back(A.data());
     Argv.push_back(nullptr);
     return SpawnForOutput(Self, Argv.data(), environ, STDOUT_FILENO);
+}
+
+std::optional<ProbeTimes> StartWithProbe(const std::vector<std::string> &Arguments,
+                                         const std::vector<std::string> &Settings, ProbeStage Stage,
+                                         std::vector<std::string> *Files)
+{
+    std::vector<std::string> Environment{
+        std::string("LD_PRELOAD=") + KVSHA1_STARTUP_PROBE, "KVSHA1_STARTUP_PROBE_FD=3",
+        std::string("KVSHA1_STARTUP_PROBE_UNTIL=") + (Stage == ProbeStage::FirstBox ? "box" : "")};
+    Environment.insert(Environment.end(), Settings.begin(), Settings.end());
+    const auto Replaced = [&Environment](const std::string &Variable) {
+        for (const std::string &E : Environment)
+            if (Variable.substr(0, Variable.find('=') + 1) == E.substr(0, E.find('=') + 1))
+                return true;
+        return false;
+    };
+    for (char **E = environ; *E; ++E)
+        if (!Replaced(*E))
+            Environment.push_back(*E);
+    std::vector<char *> Envp;
+    for (auto &E : Environment)
+        Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+
+    char Program[] = KVSHA1_PROGRAM;
+    std::vector<std::string> Args = Arguments;
+    std::vector<char *> Argv{Program};
+    for (std::string &A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    timespec Start{};
+    const auto Output = SpawnForOutput(Program, Argv.data(), Envp.data(), 3, &Start);
+    if (!Output)
+        return std::nullopt;
+    std::istringstream In(*Output);
+    long long Loaded = 0, Ready = 0, Reached = 0;
+    if (!(In >> Loaded >> Ready >> Reached))
+        return std::nullopt;
+    const double Exec = double(Start.tv_sec) * 1e9 + double(Start.tv_nsec);
+    if (Files) {
+        Files->clear();
+        for (std::string Line; std::getline(In, Line);)
+            if (!Line.empty())
+                Files->push_back(Line);
+    }
+    return ProbeTimes{double(Loaded) - Exec, double(Ready) - Exec, double(Reached) - Exec};
+}
+
+BusyCore::BusyCore()
+{
+    cpu_set_t Allowed;
+    CPU_ZERO(&Allowed);
+    if (sched_getaffinity(0, sizeof Allowed, &Allowed) != 0 || CPU_COUNT(&Allowed) < 2)
+        return;
+    for (int C = 0; C < CPU_SETSIZE; ++C)
+        if (CPU_ISSET(C, &Allowed))
+            m_processor = C;
+    cpu_set_t One;
+    CPU_ZERO(&One);
+    CPU_SET(m_processor, &One);
+    const pid_t Parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0) {
+        // Only system calls from here on: the benchmark may have threads, whose locks a forked
+        // child must not touch. The child ends with the benchmark, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != Parent)
+            _exit(0);
+        sched_setaffinity(0, sizeof One, &One);
+        for (;;)
+            g_Sink = g_Sink + 1;
+    }
+}
+
+BusyCore::~BusyCore()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
 }
 
 long StatusKiB(const std::string &Field)

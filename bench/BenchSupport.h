@@ -98,8 +98,8 @@ Standings Contest(std::vector<Contestant> Contestants, int Runs);
 const char *Verdict(double Ratio, double Target);
 
 // PrintStandings prints each contestant's time and speed and the first one's lead over it, with
-// the target against openssl dgst.
-void PrintStandings(const Standings &S);
+// the target against openssl dgst: that it takes at least OpensslTarget times the first one's time.
+void PrintStandings(const Standings &S, double OpensslTarget = 1.20);
 
 // ---- Running other programs -----------------------------------------------------------------
 
@@ -129,6 +129,42 @@ std::optional<std::string> SpawnForOutput(char *Program, char *const Argv[], cha
 // RunSelf runs this program again with Arguments, in a fresh process, and gives what it printed,
 // or nothing when it failed.
 std::optional<std::string> RunSelf(std::vector<std::string> Arguments);
+
+// ProbeTimes is one start of the program (KVSHA1_PROGRAM) with the start-up probe preloaded (see
+// StartupProbe.cpp): nanoseconds from just before the exec to each stage the probe saw.
+struct ProbeTimes {
+    double Loaded = 0;  // the libraries loaded and set up, just before main
+    double Ready = 0;   // the application object made
+    double Reached = 0; // the last stage: the window's first painting done, or the first box shown
+};
+
+enum class ProbeStage { FirstPaint, FirstBox };
+
+// StartWithProbe starts the program once with Arguments and the probe preloaded, until Stage, with
+// Settings ("NAME=VALUE") in its environment in place of any variables of those names, and reads
+// what the probe wrote. Files, when given, gets the files the process had mapped.
+std::optional<ProbeTimes> StartWithProbe(const std::vector<std::string> &Arguments,
+                                         const std::vector<std::string> &Settings, ProbeStage Stage,
+                                         std::vector<std::string> *Files = nullptr);
+
+// BusyCore keeps one processor busy for as long as it lives, as another program would on a
+// desktop: a child process that spins, pinned to the last processor this one may use. The
+// benchmark's own threads stay free to run anywhere. ok() is false when there is only one
+// processor to use, or the child could not start.
+class BusyCore {
+public:
+    BusyCore();
+    ~BusyCore();
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+    bool ok() const { return m_pid > 0; }
+    int processor() const { return m_processor; }
+
+private:
+    int m_pid = -1;
+    int m_processor = -1;
+};
 
 // StatusKiB reads a memory figure of this process, such as "VmHWM:", from /proc/self/status.
 long StatusKiB(const std::string &Field);

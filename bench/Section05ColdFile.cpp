@@ -115,15 +115,24 @@ void ColdSection(const Options &O)
     PrintStandings(S);
     // The limit is the slower of the disk (the faster of its two reads) and the engine, round by
     // round.
-    std::vector<double> Ratios;
-    for (std::size_t R = 0; R < S.Times[0].size(); ++R)
-        Ratios.push_back(std::max(std::min(S.Times[2][R], S.Times[3][R]), S.Times[4][R]) /
-                         S.Times[0][R]);
-    const double Ratio = Median(Ratios);
+    const auto AgainstLimit = [&S](std::size_t Digest) {
+        std::vector<double> Ratios;
+        for (std::size_t R = 0; R < S.Times[0].size(); ++R)
+            Ratios.push_back(std::max(std::min(S.Times[2][R], S.Times[3][R]), S.Times[4][R]) /
+                             S.Times[Digest][R]);
+        return Median(Ratios);
+    };
+    const double Ratio = AgainstLimit(0);
     std::printf("   %-28s %10s %10s %13.2fx   target >= 0.95x: %s\n", "slower of disk and engine",
                 "", "", Ratio, Verdict(Ratio, 0.95));
     const double Kept = S.faster(1, 0);
     std::printf("   %-28s %10.2fx of the speed without\n", "the collision check keeps", Kept);
+    // The checked digest, as the window runs it, against the same limit and against openssl.
+    const double Checked = AgainstLimit(1), Openssl = S.faster(1, 5);
+    std::printf("   %-28s %10.2fx of the slower of disk and engine   target >= 0.90x: %s\n",
+                "SHA1File with the check", Checked, Verdict(Checked, 0.90));
+    std::printf("   %-28s %10.2fx of openssl dgst's speed   target >= 1.30x: %s\n",
+                "SHA1File with the check", Openssl, Verdict(Openssl, 1.30));
 }
 
 } // namespace bench

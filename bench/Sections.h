@@ -20,12 +20,15 @@ void Sha1sumSection(const Options &O);
 // 3. One change of the text panel on a 1 MiB memo text against the engine alone.
 void TextPanelSection(const Options &O);
 // 4. The file digest on a cached file, with and without the collision check, against the engine
-// in memory, openssl dgst and sha1sum (wall time), and its peak memory.
+// in memory, openssl dgst and sha1sum (wall time), on a quiet machine and with one processor kept
+// busy, and its peak memory.
 void FileSection(const Options &O);
 // 5. The file digest on a file dropped from the page cache against the disk, the engine and
 // openssl dgst (wall time).
 void ColdSection(const Options &O);
-// 6. Calculate in the real window (offscreen) against the file digest alone (wall time).
+// 6. Calculate in the real window (offscreen) against the file digest alone; the program started
+// on a file under Xvfb and offscreen, from the exec to the report box, against the engine in
+// memory and openssl dgst (wall time).
 void WindowSection(const Options &O);
 // 7. The program's start-up, from exec to the window shown, warm and cold.
 void StartupSection(const Options &O);

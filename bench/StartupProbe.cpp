@@ -2,11 +2,14 @@
 // help from the program's own code, when its start reaches each stage. It writes to the descriptor
 // named by KVSHA1_STARTUP_PROBE_FD the CLOCK_MONOTONIC nanoseconds at which the libraries were
 // loaded (this library's own initialisation, which runs just before main), the application object
-// was made and the window's first painting was done, one line each, then the files the process
-// has mapped, one a line; then the process ends at once.
+// was made and the last stage was reached, one line each, then the files the process has mapped,
+// one a line; then the process ends at once. The last stage is the end of the window's first
+// painting, or with KVSHA1_STARTUP_PROBE_UNTIL=box the showing of the first message box: the
+// report box of a program started on a file.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -72,10 +76,25 @@ private:
     bool m_Seen = false;
 };
 
+// A message box is being shown: the work that it reports is done, and the user sees it now.
+class FirstBox final : public QObject {
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show && qobject_cast<QMessageBox *>(Watched))
+            ReportAndEnd();
+        return false;
+    }
+};
+
 void Start()
 {
     g_Ready = Now();
-    QCoreApplication::instance()->installEventFilter(new FirstPaint);
+    const char *Until = std::getenv("KVSHA1_STARTUP_PROBE_UNTIL");
+    if (Until && std::string_view(Until) == "box")
+        QCoreApplication::instance()->installEventFilter(new FirstBox);
+    else
+        QCoreApplication::instance()->installEventFilter(new FirstPaint);
 }
 
 } // namespace

@@ -9,12 +9,70 @@
 #include "digest/CollisionCheckLanes.inc"
 #include "digest/CollisionFilterLanes.inc"
 
+// GCC 12's AVX-512 intrinsics pass an undefined register as the unused source of the masked
+// instruction behind them, and once inlined it warns that the register may be used uninitialized.
+// The warning's place is in the header, so silencing it there leaves it on for the code here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace kvsha1::internal {
+namespace {
+
+// SwapBytes turns the sixteen little-endian loads of big-endian words into their values. AVX-512F
+// alone has no byte shuffle: bytes 0 and 2 of the result come from the word rotated left by 8,
+// bytes 1 and 3 from it rotated by 24, and one three-input logic operation picks them by the mask.
+[[gnu::always_inline]] inline __m512i SwapBytes(__m512i X)
+{
+    const __m512i Odd = _mm512_set1_epi32(0x00FF00FF);
+    return _mm512_ternarylogic_epi32(Odd, _mm512_rol_epi32(X, 8), _mm512_rol_epi32(X, 24), 0xCA);
+}
+
+// LoadSixteen reads sixteen blocks as sixteen rows of sixteen words and transposes them in the
+// registers: pairs of rows interleave by words, then by pairs of words, then two rounds of moving
+// 128-bit quarters put each word's sixteen copies in one register. Far fewer instructions than
+// loading the 256 words one by one into memory and reading them back as vectors.
+void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
+{
+    __m512i R[16], T[16];
+    for (int I = 0; I < 16; ++I)
+        R[I] = SwapBytes(_mm512_loadu_si512(Data + 64 * I));
+    // T[4K+J] holds words J, J+4, J+8, J+12 of rows 4K … 4K+3, one 128-bit quarter per word.
+    for (int K = 0; K < 4; ++K) {
+        const __m512i Lo01 = _mm512_unpacklo_epi32(R[4 * K], R[4 * K + 1]);
+        const __m512i Hi01 = _mm512_unpackhi_epi32(R[4 * K], R[4 * K + 1]);
+        const __m512i Lo23 = _mm512_unpacklo_epi32(R[4 * K + 2], R[4 * K + 3]);
+        const __m512i Hi23 = _mm512_unpackhi_epi32(R[4 * K + 2], R[4 * K + 3]);
+        T[4 * K + 0] = _mm512_unpacklo_epi64(Lo01, Lo23);
+        T[4 * K + 1] = _mm512_unpackhi_epi64(Lo01, Lo23);
+        T[4 * K + 2] = _mm512_unpacklo_epi64(Hi01, Hi23);
+        T[4 * K + 3] = _mm512_unpackhi_epi64(Hi01, Hi23);
+    }
+    // Quarters 0 and 2 (0x88) or 1 and 3 (0xDD) of each of two registers, twice over.
+    for (int J = 0; J < 4; ++J) {
+        const __m512i Even01 = _mm512_shuffle_i32x4(T[J], T[4 + J], 0x88);
+        const __m512i Odd01 = _mm512_shuffle_i32x4(T[J], T[4 + J], 0xDD);
+        const __m512i Even23 = _mm512_shuffle_i32x4(T[8 + J], T[12 + J], 0x88);
+        const __m512i Odd23 = _mm512_shuffle_i32x4(T[8 + J], T[12 + J], 0xDD);
+        const __m512i Words[4] = {
+            _mm512_shuffle_i32x4(Even01, Even23, 0x88), _mm512_shuffle_i32x4(Odd01, Odd23, 0x88),
+            _mm512_shuffle_i32x4(Even01, Even23, 0xDD), _mm512_shuffle_i32x4(Odd01, Odd23, 0xDD)};
+        for (int Q = 0; Q < 4; ++Q)
+            std::memcpy(&W[4 * Q + J], &Words[Q], sizeof Words[Q]);
+    }
+}
+
+} // namespace
 
 [[gnu::flatten]] std::size_t CollisionFilterBatches_Avx512(const std::uint8_t *Data,
                                                            std::size_t Blocks, std::uint32_t *Masks)
 {
-    return FilterBatches<16>(Data, Blocks, Masks);
+    return FilterBatches<16, LoadSixteen>(Data, Blocks, Masks);
 }
 
 [[gnu::flatten]] bool CollisionCheckJobs_Avx512(const CollisionCheckJob *Jobs, std::size_t Count)

@@ -259,20 +259,25 @@ TEST(CollisionDetect, BulkFilterAgreesWithTheOneBlockFilter)
 }
 
 // Each width gives the one-block filter's mask for every block it does, at every count (whole
-// batches and a rest).
+// batches and a rest), from the start of a buffer and from an odd address: the wide widths load
+// whole rows of words with vector loads.
 TEST_P(CollisionWidthTest, FilterAgreesWithTheOneBlockFilter)
 {
     const FilterCase &Case = FilterData();
-    for (std::size_t Count : {Case.Blocks, std::size_t(1), std::size_t(23)}) {
-        std::vector<std::uint32_t> Masks(Count, 0xDEADBEEF);
-        const std::size_t Done = GetParam().FilterBatches(Case.Data.data(), Count, Masks.data());
-        ASSERT_LE(Done, Count);
-        // Every width does all whole batches of 16: one that left them to the caller would be
-        // tested on nothing here.
-        EXPECT_GE(Done, Count - Count % 16);
-        for (std::size_t I = 0; I < Done; ++I)
-            ASSERT_EQ(Masks[I], Case.Expected[I]) << "block " << I;
-    }
+    Bytes Shifted(Case.Data.size() + 1);
+    std::memcpy(Shifted.data() + 1, Case.Data.data(), Case.Data.size());
+    const std::uint8_t *const Odd = Shifted.data() + 1;
+    for (const std::uint8_t *Data : {Case.Data.data(), Odd})
+        for (std::size_t Count : {Case.Blocks, std::size_t(1), std::size_t(23)}) {
+            std::vector<std::uint32_t> Masks(Count, 0xDEADBEEF);
+            const std::size_t Done = GetParam().FilterBatches(Data, Count, Masks.data());
+            ASSERT_LE(Done, Count);
+            // Every width does all whole batches of 16: one that left them to the caller would be
+            // tested on nothing here.
+            EXPECT_GE(Done, Count - Count % 16);
+            for (std::size_t I = 0; I < Done; ++I)
+                ASSERT_EQ(Masks[I], Case.Expected[I]) << "block " << I;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWidths, CollisionWidthTest, ::testing::ValuesIn(CollisionWidths()),
