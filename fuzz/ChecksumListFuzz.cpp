@@ -16,21 +16,6 @@
 
 namespace {
 
-std::string Show(std::string_view Text)
-{
-    std::string Shown;
-    for (const char C : Text) {
-        if (C >= 0x20 && C < 0x7f && C != '\\') {
-            Shown += C;
-        } else {
-            char Escape[5];
-            std::snprintf(Escape, sizeof Escape, "\\x%02x", unsigned(std::uint8_t(C)));
-            Shown += Escape;
-        }
-    }
-    return Shown;
-}
-
 char Lower(char C)
 {
     return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C;
@@ -77,7 +62,7 @@ Expected FromLines(const std::vector<std::string> &Digests)
 void CheckAnswer(const ListedDigest &Got, const Expected &Want, std::string_view List,
                  std::string_view Name)
 {
-    const std::string Context = "list: " + Show(List) + "\nname: " + Show(Name);
+    const std::string Context = "list: " + ShowBytes(List) + "\nname: " + ShowBytes(Name);
     FUZZ_CHECK(Got.Conflicting == Want.Conflicting, Context);
     FUZZ_CHECK(Got.Digest == Want.Digest, Context);
 }
@@ -91,7 +76,7 @@ std::vector<std::string> LineDigests(std::string_view List, std::string_view Nam
         const std::string_view Line = List.substr(0, End);
         List = End == std::string_view::npos ? std::string_view() : List.substr(End + 1);
         const ListedDigest One = ChecksumListDigest(Line, Name);
-        const std::string Context = "line: " + Show(Line) + "\nname: " + Show(Name);
+        const std::string Context = "line: " + ShowBytes(Line) + "\nname: " + ShowBytes(Name);
         FUZZ_CHECK(!One.Conflicting, Context);
         if (!One.Digest)
             continue;
@@ -151,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const ListedDigest Whole = ChecksumListDigest(List, Name);
     CheckAnswer(Whole, FromLines(Digests), List, Name);
     if (Whole.Digest)
-        FUZZ_CHECK(IsDigest(*Whole.Digest), Show(List));
+        FUZZ_CHECK(IsDigest(*Whole.Digest), ShowBytes(List));
 
     if (List.find('\r') == std::string::npos) {
         std::string CrLf;
@@ -159,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             CrLf += C == '\n' ? std::string("\r\n") : std::string(1, C);
         const ListedDigest Again = ChecksumListDigest(CrLf, Name);
         FUZZ_CHECK(Again.Digest == Whole.Digest && Again.Conflicting == Whole.Conflicting,
-                   Show(List));
+                   ShowBytes(List));
     }
 
     // A line written for Name, put before the list: read back, unless the list contradicts it.

@@ -32,26 +32,11 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-std::string Show(std::string_view Text)
-{
-    std::string Shown;
-    for (const char C : Text) {
-        if (C >= 0x20 && C < 0x7f && C != '\\') {
-            Shown += C;
-        } else {
-            char Escape[5];
-            std::snprintf(Escape, sizeof Escape, "\\x%02x", unsigned(std::uint8_t(C)));
-            Shown += Escape;
-        }
-    }
-    return Shown;
-}
-
-std::string Show(const Words &List)
+std::string ShowWords(const Words &List)
 {
     std::string Shown = "[";
     for (const std::string &Word : List)
-        Shown += " \"" + Show(Word) + "\"";
+        Shown += " \"" + ShowBytes(Word) + "\"";
     return Shown + " ]";
 }
 
@@ -349,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     // Mostly absolute, so that most runs get past the refusal of a relative path.
     const std::string PathBytes = ((Choices & 4) ? "" : "/") + std::string(Input.rest());
     const QByteArray Path(PathBytes.data(), qsizetype(PathBytes.size()));
-    const std::string Context = "path: " + Show(PathBytes) + "\nfile: " + Show(File);
+    const std::string Context = "path: " + ShowBytes(PathBytes) + "\nfile: " + ShowBytes(File);
 
     FUZZ_CHECK(platform::removeFileManagerIntegration().problems.isEmpty(), Context);
     const QList<IntegrationProblem> Problems =
@@ -391,17 +376,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         const std::optional<std::string> Kde = ExecValue(ReadAll(ServiceMenu));
         FUZZ_CHECK(Kde.has_value(), Context);
         const std::optional<std::string> KdeLine = KioLine(*Kde, File);
-        FUZZ_CHECK(KdeLine.has_value(), Context + "\nExec: " + Show(*Kde));
+        FUZZ_CHECK(KdeLine.has_value(), Context + "\nExec: " + ShowBytes(*Kde));
         const std::optional<Words> KdeWords = Split(*KdeLine, true);
-        FUZZ_CHECK(KdeWords == Wanted, Context + "\nKIO runs " + Show(KdeWords.value_or(Words{})));
+        FUZZ_CHECK(KdeWords == Wanted,
+                   Context + "\nKIO runs " + ShowWords(KdeWords.value_or(Words{})));
 
         const std::optional<std::string> Nemo = ExecValue(ReadAll(NemoAction));
         FUZZ_CHECK(Nemo.has_value(), Context);
         const std::optional<std::string> NemoCommand = NemoLine(*Nemo, File);
-        FUZZ_CHECK(NemoCommand.has_value(), Context + "\nExec: " + Show(*Nemo));
+        FUZZ_CHECK(NemoCommand.has_value(), Context + "\nExec: " + ShowBytes(*Nemo));
         const std::optional<Words> NemoWords = Split(*NemoCommand, false);
         FUZZ_CHECK(NemoWords == Wanted,
-                   Context + "\nNemo runs " + Show(NemoWords.value_or(Words{})));
+                   Context + "\nNemo runs " + ShowWords(NemoWords.value_or(Words{})));
     } else {
         FUZZ_CHECK(!QFile::exists(QFile::decodeName(ServiceMenu)) &&
                        !QFile::exists(QFile::decodeName(NemoAction)),
@@ -416,6 +402,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     if (!File.empty())
         ScriptWanted.push_back(File[0] == '/' ? File
                                               : TheScene->WorkPath.toStdString() + '/' + File);
-    FUZZ_CHECK(FromScript == ScriptWanted, Context + "\nthe script runs " + Show(FromScript));
+    FUZZ_CHECK(FromScript == ScriptWanted, Context + "\nthe script runs " + ShowWords(FromScript));
     return 0;
 }

@@ -30,6 +30,23 @@
     std::abort();
 }
 
+// ShowBytes gives Text printable for a report: bytes outside printable ASCII, and the backslash,
+// as \xNN escapes.
+inline std::string ShowBytes(std::string_view Text)
+{
+    std::string Shown;
+    for (const char C : Text) {
+        if (C >= 0x20 && C < 0x7f && C != '\\') {
+            Shown += C;
+        } else {
+            char Escape[5];
+            std::snprintf(Escape, sizeof Escape, "\\x%02x", unsigned(std::uint8_t(C)));
+            Shown += Escape;
+        }
+    }
+    return Shown;
+}
+
 // FuzzInput hands out the bytes of one input front to back. Once they are used up every choice
 // reads as zero and every string as empty, so a short input is a valid run too.
 class FuzzInput {
