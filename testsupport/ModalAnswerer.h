@@ -65,8 +65,20 @@ private:
         if (!Modal || !Modal->isVisible())
             return;
         for (const QPointer<QWidget> &Done : m_handled)
-            if (Done == Modal)
+            if (Done == Modal) {
+                // An answer that did not close the box would leave the test waiting in it until
+                // the test runner's own limit, long after anyone can tell why.
+                if (++m_unanswered == 500) {
+                    QTest::qFail("ModalAnswerer: the box stayed open after its answer", __FILE__,
+                                 __LINE__);
+                    if (auto *Dialog = qobject_cast<QDialog *>(Modal))
+                        Dialog->reject();
+                    else
+                        Modal->close();
+                }
                 return;
+            }
+        m_unanswered = 0;
         // Focus, and so the focused button, settles once the box's window is active. A platform
         // that never activates it gets the box after half a second anyway.
         if (!Modal->isActiveWindow() && ++m_waited < 50)
@@ -103,8 +115,12 @@ private:
         if (Index >= m_answers.size()) {
             QTest::keyClick(Box, Qt::Key_Escape);
         } else if (m_answers[Index] == Enter) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Box,
-                            Qt::Key_Return);
+            // A box whose window was never activated leaves the application's focus in the window
+            // below it, where Return is blocked by the box: press it where the box's own focus is.
+            QWidget *Target = Box->focusWidget();
+            if (!Target || !Box->isAncestorOf(Target))
+                Target = Box;
+            QTest::keyClick(Target, Qt::Key_Return);
         } else if (QAbstractButton *Button = Box->button(m_answers[Index])) {
             QTest::mouseClick(Button, Qt::LeftButton);
         } else {
@@ -119,4 +135,5 @@ private:
     ModalAnswerer *m_previous;
     QTimer m_timer;
     int m_waited = 0;
+    int m_unanswered = 0;
 };

@@ -178,7 +178,17 @@ private slots:
             QTRY_COMPARE(View->model()->rowCount(View->rootIndex()), 2);
             for (int Row = 0; Row < 2; ++Row)
                 Listed << View->model()->index(Row, 0, View->rootIndex()).data().toString();
+            // The dialog selects the file it opened on once it has read the folder, and that
+            // rewrites the name box: on a busy machine after anything typed before it.
+            QTRY_VERIFY(View->selectionModel()->hasSelection());
+            QCOMPARE(View->selectionModel()->selectedIndexes().first().data().toString(),
+                     u"a.txt"_qs);
+            // Typing replaces the selection only where the name box has the focus, as it has
+            // once the user clicks into it; until then the file selected before stays selected.
             auto *Name = Dialog->findChild<QLineEdit *>("fileNameEdit");
+            QTRY_VERIFY(Dialog->isActiveWindow());
+            Name->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(Name->hasFocus());
             Name->setText("README");
             QTest::keyClick(Name, Qt::Key_Return);
         });
