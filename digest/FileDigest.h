@@ -1,0 +1,55 @@
+// The digest of a file's contents in either algorithm, for callers that hash many files at once
+// (the list window) as well as for the main window, whose SHA1File is this with SHA-1.
+//
+// Everything SHA1File promises holds here for both algorithms: the file is read under its shared
+// lock and lease, the outcome is Changed, BeingWritten or SizeUnknown whenever the bytes read may
+// be of no version of the file, and nothing is kept beyond the call. The collision check runs for
+// SHA-1 only, and only when asked.
+
+#pragma once
+
+#include "digest/SHA1File.h"
+#include "digest/SHA256.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+enum class DigestAlgorithm : std::uint8_t { SHA1, SHA256 };
+
+// DigestLength is the digest's length in bytes: 20 for SHA-1, 32 for SHA-256.
+constexpr std::size_t DigestLength(DigestAlgorithm Algorithm)
+{
+    return Algorithm == DigestAlgorithm::SHA1 ? 20 : 32;
+}
+
+// FileDigestRequest says how DigestFile reads. Every field has the value a caller without a
+// window wants.
+struct FileDigestRequest {
+    DigestAlgorithm Algorithm = DigestAlgorithm::SHA1;
+    // Check every block for a SHA-1 collision attack (ignored for SHA-256).
+    bool CheckAttack = false;
+    // Reports and pauses as SHA1File gives them; nullptr for none.
+    HashProgressReceiver *Window = nullptr;
+    // When set, raised by the bytes digested as the read goes on (relaxed; a few per 64 KiB), so
+    // that a caller hashing many files can show progress over all bytes without a receiver.
+    std::atomic<std::uint64_t> *BytesDone = nullptr;
+    // When set and true, the read ends with Cancelled within a few milliseconds, also while it
+    // waits for a slow disk.
+    const std::atomic<bool> *Stop = nullptr;
+};
+
+// FileDigestResult is what DigestFile found. Digest holds DigestLength(Algorithm) bytes, the rest
+// zero; it and AttackFound are meaningful only when Outcome succeeded. Size is the file's size at
+// the open (0 when it was not opened).
+struct FileDigestResult {
+    FileResult Outcome;
+    std::array<std::uint8_t, 32> Digest{};
+    std::uint64_t Size = 0;
+    bool AttackFound = false;
+};
+
+// DigestFile digests the file FileName (the bytes the kernel sees). A file too small to gain from
+// reading ahead (a few hundred KiB) is read on the calling thread, so hashing many small files
+// starts no thread per file.
+FileDigestResult DigestFile(const std::string &FileName, const FileDigestRequest &Request);

@@ -1,0 +1,36 @@
+// The files below a folder that a checksum list for it names: every regular file, by its name
+// relative to the folder, sorted as bytes (as `LC_ALL=C sort` does), so that the same folder
+// always gives the same list.
+
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FolderFile {
+    std::string Name; // relative to the folder, '/'-separated, bytes
+    std::uint64_t Size = 0;
+};
+
+// A file or folder below that could not be read (its listing, or what it is): Error is errno.
+struct FolderProblem {
+    std::string Name;
+    int Error = 0;
+};
+
+struct FolderListing {
+    std::vector<FolderFile> Files;
+    std::vector<FolderProblem> Problems;
+    bool Stopped = false;
+};
+
+// ListFolderFiles walks Folder. A symbolic link is followed only to a file or folder inside
+// Folder, and a folder reached twice (a link round in a circle, or to a folder listed already) is
+// listed once; links that lead out of Folder are left out. Excluded, a relative name, is left out
+// too: the list being written into the folder does not list itself. Devices, FIFOs and sockets
+// are no files to list. Stop, when set and true, ends the walk soon with Stopped.
+FolderListing ListFolderFiles(const std::string &Folder, std::string_view Excluded,
+                              const std::atomic<bool> *Stop = nullptr);
