@@ -36,14 +36,6 @@ constexpr unsigned kPiecesPerClockLook = 16;
 // that the stop is seen this soon even while the disk delivers nothing.
 constexpr std::chrono::milliseconds kStopSlice{5};
 
-// A file smaller than this, digested without a window, is read on the calling thread. Below two
-// slots the reader could run at most one slot ahead of the digest, and what that overlap saves
-// (copying a few hundred KiB out of the page cache, some 50 µs) is no more than starting and
-// joining a thread and touching a fresh ring cost; a caller that hashes many small files at once
-// keeps every core busy with digests instead. With a window the read-ahead always runs, as only
-// it lets the window pause while a slow disk delivers.
-constexpr std::uint64_t kReadAheadFrom = 2 * kSlotSize;
-
 // What this thread reads at a time when it reads for itself: one system call per 16 pieces, and
 // small enough to stay in the processor's cache until the digest takes it.
 constexpr std::size_t kOwnReadSize = 16 * kPieceSize;
