@@ -1,4 +1,5 @@
-// kvsha1_bench: how fast the SHA-1 engine is against its peers on this machine, in one run.
+// kvsha1_bench: how fast the SHA-1 and SHA-256 engines are against their peers on this machine,
+// in one run.
 //
 // Every figure is the median of several runs, and every comparison is printed as a ratio measured
 // in the same run, so that a busy machine disturbs both sides alike. Contestants are interleaved
@@ -23,6 +24,7 @@
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
 //      every readable regular file under /usr through the detector.
+//  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -38,6 +40,7 @@
 
 #include "bench/Sections.h"
 #include "digest/internal/SHA1Blocks.h"
+#include "digest/internal/SHA256Blocks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +57,8 @@ namespace {
 using namespace bench;
 using kvsha1::internal::SHA1Variant;
 using kvsha1::internal::SHA1Variants;
+using kvsha1::internal::SHA256Variant;
+using kvsha1::internal::SHA256Variants;
 
 std::string CpuModel()
 {
@@ -163,14 +168,21 @@ int main(int Argc, char **Argv)
                     : V.CpuHasIt ? "yes"
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
+    std::printf("SHA-256 variants:");
+    for (const SHA256Variant &V : SHA256Variants())
+        std::printf(" %s (%s)", V.Name,
+                    !V.Function  ? "not built"
+                    : V.CpuHasIt ? "yes"
+                                 : "CPU lacks it");
+    std::printf("; SHA256Update uses %s\n", kvsha1::internal::SHA256ChosenVariant().Name);
 
-    // The last section takes many minutes, so it runs only when asked for by number.
+    // Section 10 takes many minutes, so it runs only when asked for by number.
     void (*const Sections[])(const Options &) = {
-        MemorySection, Sha1sumSection, TextPanelSection, FileSection,     ColdSection,
-        WindowSection, StartupSection, LongWorkSection,  DetectorSection, FalseAlarmSection};
-    constexpr int kCount = int(std::size(Sections));
-    for (int I = 0; I < kCount; ++I)
-        if (O.Only == I + 1 || (O.Only == 0 && I + 1 < kCount))
+        MemorySection,   Sha1sumSection,    TextPanelSection, FileSection,
+        ColdSection,     WindowSection,     StartupSection,   LongWorkSection,
+        DetectorSection, FalseAlarmSection, Sha256Section};
+    for (int I = 0; I < int(std::size(Sections)); ++I)
+        if (O.Only == I + 1 || (O.Only == 0 && Sections[I] != FalseAlarmSection))
             Sections[I](O);
     return 0;
 }

@@ -39,6 +39,8 @@ void DetectorSection(const Options &O);
 // 10. False alarms: pseudo-random data and every readable regular file under /usr through the
 // detector.
 void FalseAlarmSection(const Options &O);
+// 11. In memory: each SHA-256 compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
+void Sha256Section(const Options &O);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
