@@ -22,7 +22,8 @@
 //      hash, and the memo's paste and keystroke times and memory with large texts (wall time);
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
-//      every readable regular file under /usr through the detector.
+//      every readable regular file under /usr through the detector;
+//  12. a checksum list of a million lines parsed, and its memory.
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -138,6 +139,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
+        return ListParseMemory();
 
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
@@ -164,13 +167,18 @@ int main(int Argc, char **Argv)
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
 
-    // The last section takes many minutes, so it runs only when asked for by number.
-    void (*const Sections[])(const Options &) = {
-        MemorySection, Sha1sumSection, TextPanelSection, FileSection,     ColdSection,
-        WindowSection, StartupSection, LongWorkSection,  DetectorSection, FalseAlarmSection};
-    constexpr int kCount = int(std::size(Sections));
-    for (int I = 0; I < kCount; ++I)
-        if (O.Only == I + 1 || (O.Only == 0 && I + 1 < kCount))
-            Sections[I](O);
+    // Section 10 takes many minutes, so it runs only when asked for by number.
+    const struct {
+        int Number;
+        void (*Run)(const Options &);
+        bool OnlyWhenAsked;
+    } Sections[] = {
+        {1, MemorySection, false},     {2, Sha1sumSection, false},   {3, TextPanelSection, false},
+        {4, FileSection, false},       {5, ColdSection, false},      {6, WindowSection, false},
+        {7, StartupSection, false},    {8, LongWorkSection, false},  {9, DetectorSection, false},
+        {10, FalseAlarmSection, true}, {12, ListParseSection, false}};
+    for (const auto &Section : Sections)
+        if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
+            Section.Run(O);
     return 0;
 }
