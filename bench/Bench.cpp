@@ -23,8 +23,9 @@
 //      hash, and the memo's paste and keystroke times and memory with large texts (wall time);
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
-//      every readable regular file under /usr through the detector.
+//      every readable regular file under /usr through the detector;
 //  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
+//  12. a checksum list of a million lines parsed, and its memory.
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -143,6 +144,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
+        return ListParseMemory();
 
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
@@ -177,12 +180,17 @@ int main(int Argc, char **Argv)
     std::printf("; SHA256Update uses %s\n", kvsha1::internal::SHA256ChosenVariant().Name);
 
     // Section 10 takes many minutes, so it runs only when asked for by number.
-    void (*const Sections[])(const Options &) = {
-        MemorySection,   Sha1sumSection,    TextPanelSection, FileSection,
-        ColdSection,     WindowSection,     StartupSection,   LongWorkSection,
-        DetectorSection, FalseAlarmSection, Sha256Section};
-    for (int I = 0; I < int(std::size(Sections)); ++I)
-        if (O.Only == I + 1 || (O.Only == 0 && Sections[I] != FalseAlarmSection))
-            Sections[I](O);
+    const struct {
+        int Number;
+        void (*Run)(const Options &);
+        bool OnlyWhenAsked;
+    } Sections[] = {
+        {1, MemorySection, false},     {2, Sha1sumSection, false},  {3, TextPanelSection, false},
+        {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
+        {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
+        {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false}};
+    for (const auto &Section : Sections)
+        if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
+            Section.Run(O);
     return 0;
 }
