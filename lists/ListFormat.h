@@ -38,7 +38,7 @@ struct ListLine {
     std::uint32_t LineNumber = 0; // in the list's file, from 1
     ListLineKind Kind = ListLineKind::Malformed;
     DigestAlgorithm Algorithm = DigestAlgorithm::SHA1; // for Digest
-    std::array<std::uint8_t, 32> Expected{};          // for Digest: DigestLength bytes
+    std::array<std::uint8_t, 32> Expected{};           // for Digest: DigestLength bytes
     // The file's name with the escapes undone (Digest, OtherAlgorithm); for Malformed, the line.
     std::string Name;
     // For OtherAlgorithm: "SHA-512", "SHA-384", "SHA-224", "MD5", a BSD line's own tag, or empty

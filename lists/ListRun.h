@@ -142,9 +142,10 @@ public:
     // stopped).
     std::string createdList(std::size_t *LeftOut = nullptr) const;
 
-    // readers is how many files the run reads at once: the machine's cores, or 1 from storage
-    // where parallel reads are slower than one stream (see lists/Storage.h); 0 until the run
-    // has decided, which it does on its own threads from the first file's storage.
+    // readers is how many files the run reads from the disk at once: the machine's cores, or 1
+    // from storage where parallel reads are slower than one stream (see lists/Storage.h), where
+    // only files that the page cache holds whole are read beside that one stream. 0 until the run
+    // has decided, which it does on its own threads from the storage of the first file there.
     unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
 
 private:
@@ -155,13 +156,12 @@ private:
     };
     static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);
 
-    void launch(std::size_t Workers);
-    void work(unsigned Worker);
-    void learnSizes();
+    void launch(bool LearnSizes);
     void decideReaders();
-    void checkRow(std::size_t Index);
-    void createRow(std::size_t Index);
-    bool learnSize(std::size_t Index, std::uint64_t Size);
+    void work();
+    void readRow(std::size_t Index);
+    void learnSizes();
+    void learnSize(std::size_t Index, std::uint64_t Size);
     void settle(std::size_t Index, ListVerdict Verdict, FileResult Reason = {});
     bool takeDiskTurn();
     void giveDiskTurn();
@@ -182,7 +182,6 @@ private:
     std::atomic<std::uint64_t> m_BytesTotal{0};
     std::atomic<bool> m_SizesKnown{false};
     std::atomic<unsigned> m_Readers{0};
-    std::array<std::atomic<std::size_t>, kListVerdictCount> m_Counts{};
 
     std::once_flag m_Decided;
     // From rotating or network storage only one file is read from the disk at a time; files that
@@ -192,8 +191,10 @@ private:
     std::condition_variable m_TurnFree;
     bool m_TurnTaken = false;
 
+    // The rows settled since the last takeFinished, and the counts, which change together.
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
+    std::array<std::size_t, kListVerdictCount> m_Counts{};
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};
