@@ -48,8 +48,14 @@ FileResult WhyNotFound(const std::string &Name)
     return FileResult::Fail(ENODEV);
 }
 
+// Where the disk takes one stream at a time, files from kStreamBytes up take turns. A smaller file
+// is a request or two: the disk seeks to it whichever reader asks, and orders the requests that
+// wait, so reading several at once loses nothing. Two long files read side by side, on the other
+// hand, send the head back and forth between them at every stretch of read-ahead.
+constexpr std::uint64_t kStreamBytes = 1 << 20;
+
 // WhollyCached tells whether the page cache holds every byte of Name, so that reading it costs the
-// disk nothing. Only asked where the disk takes one stream at a time.
+// disk nothing.
 bool WhollyCached(const std::string &Name)
 {
     LockedReadFile File;
@@ -270,7 +276,7 @@ void ListRun::readRow(std::size_t Index)
     Request.BytesDone = &m_BytesDone;
     Request.Stop = &m_Stop;
 
-    const bool Turn = m_OneStream && !WhollyCached(Name);
+    const bool Turn = m_OneStream && needsDiskTurn(Index, Name);
     if (Turn && !takeDiskTurn()) {
         settle(Index, ListVerdict::Stopped);
         return;
@@ -324,6 +330,19 @@ void ListRun::readRow(std::size_t Index)
         settle(Index, ListVerdict::OK);
     else
         settle(Index, ListVerdict::Failed);
+}
+
+bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)
+{
+    std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
+    if (Size == kSizeUnknown) {
+        struct stat Status {};
+        // Nothing there to read: the digest will tell.
+        if (::stat(Name.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
+            return false;
+        Size = std::uint64_t(Status.st_size);
+    }
+    return Size >= kStreamBytes && !WhollyCached(Name);
 }
 
 void ListRun::learnSizes()

@@ -142,10 +142,11 @@ public:
     // stopped).
     std::string createdList(std::size_t *LeftOut = nullptr) const;
 
-    // readers is how many files the run reads from the disk at once: the machine's cores, or 1
-    // from storage where parallel reads are slower than one stream (see lists/Storage.h), where
-    // only files that the page cache holds whole are read beside that one stream. 0 until the run
-    // has decided, which it does on its own threads from the storage of the first file there.
+    // readers is how many long files the run reads from the disk at once: the machine's cores, or
+    // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small
+    // files, and files that the page cache holds whole, are read on every core either way. 0
+    // until the run has decided, which it does on its own threads from the storage of the first
+    // file there.
     unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
 
 private:
@@ -163,6 +164,7 @@ private:
     void learnSizes();
     void learnSize(std::size_t Index, std::uint64_t Size);
     void settle(std::size_t Index, ListVerdict Verdict, FileResult Reason = {});
+    bool needsDiskTurn(std::size_t Index, const std::string &Name);
     bool takeDiskTurn();
     void giveDiskTurn();
     void workerDone();
@@ -184,8 +186,8 @@ private:
     std::atomic<unsigned> m_Readers{0};
 
     std::once_flag m_Decided;
-    // From rotating or network storage only one file is read from the disk at a time; files that
-    // the page cache holds whole are read beside it (see takeDiskTurn).
+    // From rotating or network storage only one long file is read from the disk at a time; small
+    // files and those that the page cache holds whole are read beside it (see needsDiskTurn).
     bool m_OneStream = false;
     std::mutex m_TurnLock;
     std::condition_variable m_TurnFree;

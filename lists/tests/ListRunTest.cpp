@@ -2,6 +2,7 @@
 // sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
 
 #include "lists/ListRun.h"
+#include "lists/Storage.h"
 
 #include "digest/tests/CollisionFixtures.h"
 #include "fileio/Descriptor.h"
@@ -236,7 +237,7 @@ TEST_F(ListRunTest, CreatedListPassesTheGnuTools)
 {
     std::filesystem::create_directories(Path("sub"));
     FolderListing Listing;
-    for (const std::string &Name : {"a", "back\\slash", "line\nbreak", "sub/d", "two  spaces"}) {
+    for (const std::string Name : {"a", "back\\slash", "line\nbreak", "sub/d", "two  spaces"}) {
         Write(Name, "contents of " + Name);
         Listing.Files.push_back({Name, ("contents of " + Name).size()});
     }
@@ -272,7 +273,8 @@ TEST_F(ListRunTest, StopEndsEveryReadSoon)
     for (int File = 0; File < 40; ++File) {
         const std::string Name = "f" + std::to_string(File);
         Write(Name, Bytes);
-        List.Lines.push_back(DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
     }
     const SlowDisk Disk([](std::size_t) { return 20ms; });
     ListRun Run;
@@ -303,7 +305,8 @@ TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
     for (int File = 0; File < 16; ++File) {
         const std::string Name = "f" + std::to_string(File);
         Write(Name, Name);
-        List.Lines.push_back(DigestLine(DigestAlgorithm::SHA256, Name, DigestOf(DigestAlgorithm::SHA256, Name)));
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA256, Name, DigestOf(DigestAlgorithm::SHA256, Name)));
     }
     std::atomic<int> UnderWay{0};
     std::atomic<int> Most{0};
@@ -334,6 +337,44 @@ TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
     }
     EXPECT_GE(Most.load(), 2);
     EXPECT_GE(Threads.size(), 2U);
+}
+
+// From a rotating disk, long files that are not in the page cache are read one at a time. The
+// temporary folder tells which storage the test has; on any other the test says so and skips.
+TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
+{
+    if (StorageOf(Dir) != StorageKind::Rotating)
+        GTEST_SKIP() << "the temporary folder is not on a rotating disk";
+    ParsedChecksumList List;
+    const std::string Bytes(4 << 20, 'y');
+    for (int File = 0; File < 4; ++File) {
+        const std::string Name = "long" + std::to_string(File);
+        const Descriptor Written = Descriptor::Open(Write(Name, Bytes).c_str(), O_RDONLY);
+        // Written back and dropped, so that the read must come from the disk.
+        ASSERT_EQ(::fdatasync(Written.Get()), 0);
+        ASSERT_EQ(::posix_fadvise(Written.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+    }
+    std::atomic<int> UnderWay{0};
+    std::atomic<int> Most{0};
+    {
+        const SlowDisk Disk([&](std::size_t) {
+            const int Now = ++UnderWay;
+            int Seen = Most.load();
+            while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
+            }
+            std::this_thread::sleep_for(1ms);
+            --UnderWay;
+            return 0ms;
+        });
+        ListRun Run;
+        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.wait();
+        EXPECT_EQ(Run.readers(), 1U);
+        EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
+    }
+    EXPECT_EQ(Most.load(), 1);
 }
 
 } // namespace
