@@ -41,8 +41,10 @@ public:
             for (std::size_t File = 0; File < Count; ++File, ++Number) {
                 char Name[32];
                 std::snprintf(Name, sizeof Name, "f%06zu.bin", Number);
-                if (!write(m_Path + '/' + Name, Size, Number, Chunk))
-                    return clear();
+                if (!write(m_Path + '/' + Name, Size, Number, Chunk)) {
+                    clear();
+                    return;
+                }
                 Listing.Files.push_back({Name, Size});
                 m_Bytes += double(Size);
             }
@@ -56,8 +58,10 @@ public:
             std::size_t LeftOut = 0;
             const std::string Bytes = Run.createdList(&LeftOut);
             std::ofstream Out(list(Algorithm), std::ios::binary);
-            if (LeftOut != 0 || !(Out << Bytes) || !Out.flush())
-                return clear();
+            if (LeftOut != 0 || !(Out << Bytes) || !Out.flush()) {
+                clear();
+                return;
+            }
         }
     }
     ~ListFolder() { clear(); }
@@ -152,7 +156,8 @@ std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer,
 // RhashChecks tells whether rhash is there and reads the folder's SHA1SUMS as the others do.
 bool RhashChecks(const ListFolder &Folder)
 {
-    return ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)() > 0;
+    return RunCommand({"sh", "-c", "command -v rhash"}) &&
+           ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)() > 0;
 }
 
 // AgainstLimit prints the engine's check (contestant 0) against the limit that Cores cores of the
