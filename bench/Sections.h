@@ -39,7 +39,8 @@ void DetectorSection(const Options &O);
 // 10. False alarms: pseudo-random data and every readable regular file under /usr through the
 // detector.
 void FalseAlarmSection(const Options &O);
-
+// 11. In memory: each SHA-256 compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
+void Sha256Section(const Options &O);
 // 13. Checksum lists checked by the list window's engine on every core against the cores' limit,
 // sha1sum -c, sha256sum -c and rhash -c, and in files per second on many small files.
 void ListsSection(const Options &O);
