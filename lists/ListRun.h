@@ -69,7 +69,7 @@ struct ListCounts {
 
 // ResolveListedName gives the file that a list at ListFileName means by Name: Name as it stands
 // when it starts with '/', else Name after the list's folder and a '/'. Names are bytes and are
-// never tidied: "../x" stays as it is and the kernel follows it, as sha1sum -c would.
+// never tidied: "../x" stays as it is, for the kernel to follow through whatever links lie there.
 std::string ResolveListedName(std::string_view ListFileName, std::string_view Name);
 
 class ListRun {

@@ -58,6 +58,10 @@ std::vector<std::size_t> Finish(ListRun &Run)
         const bool Finished = Run.finished();
         const std::vector<std::size_t> Taken = Run.takeFinished();
         Named.insert(Named.end(), Taken.begin(), Taken.end());
+        // As the window reads them while the run goes on: a row named has its verdict.
+        for (const std::size_t Index : Taken)
+            EXPECT_NE(Run.row(Index).Verdict, ListVerdict::Pending);
+        EXPECT_LE(Run.counts().of(ListVerdict::Pending), Run.rowCount());
         if (Finished || std::chrono::steady_clock::now() > Deadline)
             break;
         std::this_thread::sleep_for(5ms);
