@@ -5,6 +5,7 @@
 #include "bench/Sections.h"
 #include "digest/SHA256.h"
 #include "lists/ListRun.h"
+#include "lists/Storage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -195,6 +196,14 @@ void ListsSection(const Options &O)
             return;
         }
         const auto Bytes = std::size_t(Folder.bytes());
+        // Where the folder's disk takes one stream at a time, the engine still reads these files
+        // on every core, since the page cache holds them; say which case this is.
+        const StorageKind Storage = StorageOf(Folder.path());
+        std::printf("   the folder's storage: %s\n",
+                    Storage == StorageKind::Parallel ? "read in parallel"
+                    : Storage == StorageKind::Rotating
+                        ? "a rotating disk (cached files still in parallel)"
+                        : "a network file system (cached files still in parallel)");
         std::printf("   2 files of 512 MiB and 2,000 of 16 KiB, cached; SHA1SUMS\n");
         const bool Rhash = RhashChecks(Folder);
         if (!Rhash)
