@@ -25,6 +25,7 @@
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
 //      every readable regular file under /usr through the detector;
 //  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP);
+//  12. a checksum list of a million lines parsed, and its memory;
 //  13. checksum lists checked by the list window's engine on every core, against the limit of
 //      the cores and the engine in memory, sha1sum -c, sha256sum -c and rhash -c, and in files per
 //      second on 20,000 small files (wall time).
@@ -146,6 +147,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
+        return ListParseMemory();
 
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
@@ -180,17 +183,18 @@ int main(int Argc, char **Argv)
     std::printf("; SHA256Update uses %s\n", kvsha1::internal::SHA256ChosenVariant().Name);
 
     // Section 10 takes many minutes, so it runs only when asked for by number.
-    constexpr int kOnlyWhenAsked = 10;
     const struct {
         int Number;
         void (*Run)(const Options &);
+        bool OnlyWhenAsked;
     } Sections[] = {
-        {1, MemorySection},   {2, Sha1sumSection},     {3, TextPanelSection}, {4, FileSection},
-        {5, ColdSection},     {6, WindowSection},      {7, StartupSection},   {8, LongWorkSection},
-        {9, DetectorSection}, {10, FalseAlarmSection}, {11, Sha256Section},   {13, ListsSection},
-    };
+        {1, MemorySection, false},     {2, Sha1sumSection, false},  {3, TextPanelSection, false},
+        {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
+        {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
+        {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false},
+        {13, ListsSection, false}};
     for (const auto &Section : Sections)
-        if (O.Only == Section.Number || (O.Only == 0 && Section.Number != kOnlyWhenAsked))
+        if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
             Section.Run(O);
     return 0;
 }
