@@ -82,7 +82,8 @@ public:
     // startCheck checks the files that List names, List having been read from the file
     // ListFileName (its full name, bytes: relative names in it are taken from that folder). One
     // row per line of List; rows of kind OtherAlgorithm and Malformed are NotChecked at once.
-    // SHA-1 files are read with the collision check. A run starts once.
+    // SHA-1 files are read with the collision check. A run starts once. Hand List over with
+    // std::move: a copy of a list of a million lines would cost the window a noticeable pause.
     void startCheck(std::string ListFileName, ParsedChecksumList List);
 
     // startCreate digests with Algorithm every file of Listing, found below Folder: one row per
