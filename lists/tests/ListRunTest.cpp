@@ -268,6 +268,30 @@ TEST_F(ListRunTest, CreatedListPassesTheGnuTools)
     }
 }
 
+// A file that grows while it is read is Changed, with the digest's own reason kept for the window.
+TEST_F(ListRunTest, FileWrittenWhileReadIsChanged)
+{
+    const std::string Bytes(256 << 10, 'z');
+    const std::string Name = Write("grows.bin", Bytes);
+    ParsedChecksumList List;
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA1, "grows.bin", DigestOf(DigestAlgorithm::SHA1, Bytes)));
+    std::atomic<bool> Grown{false};
+    {
+        const SlowDisk Disk([&](std::size_t) {
+            if (!Grown.exchange(true))
+                std::ofstream(Name, std::ios::binary | std::ios::app) << "more";
+            return 0ms;
+        });
+        ListRun Run;
+        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.wait();
+        EXPECT_EQ(Run.row(0).Verdict, ListVerdict::Changed);
+        EXPECT_EQ(Run.row(0).Reason.Status, FileStatus::Changed);
+    }
+    EXPECT_TRUE(Grown.load());
+}
+
 // Stop while every read waits for a slow disk: the run finishes within 100 ms, the rows done keep
 // their verdicts and the rest are Stopped.
 TEST_F(ListRunTest, StopEndsEveryReadSoon)
