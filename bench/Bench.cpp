@@ -24,8 +24,11 @@
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
 //      every readable regular file under /usr through the detector;
-//  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
-//  12. a checksum list of a million lines parsed, and its memory.
+//  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP);
+//  12. a checksum list of a million lines parsed, and its memory;
+//  13. checksum lists checked by the list window's engine on every core, against the limit of
+//      the cores and the engine in memory, sha1sum -c, sha256sum -c and rhash -c, and in files per
+//      second on 20,000 small files (wall time).
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -188,7 +191,8 @@ int main(int Argc, char **Argv)
         {1, MemorySection, false},     {2, Sha1sumSection, false},  {3, TextPanelSection, false},
         {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
         {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
-        {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false}};
+        {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false},
+        {13, ListsSection, false}};
     for (const auto &Section : Sections)
         if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
             Section.Run(O);

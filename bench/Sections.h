@@ -43,6 +43,9 @@ void FalseAlarmSection(const Options &O);
 void Sha256Section(const Options &O);
 // 12. A checksum list of a million lines parsed, and the memory it takes with its rows.
 void ListParseSection(const Options &O);
+// 13. Checksum lists checked by the list window's engine on every core against the cores' limit,
+// sha1sum -c, sha256sum -c and rhash -c, and in files per second on many small files.
+void ListsSection(const Options &O);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
