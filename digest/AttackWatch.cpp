@@ -6,7 +6,9 @@ namespace kvsha1::internal {
 
 AttackWatch::~AttackWatch()
 {
-    WipeBytes(m_Jobs, sizeof m_Jobs);
+    // Only the jobs ever filled hold message bytes; the rest of the queue was never written, and
+    // wiping it whole would cost a small file more than its digest.
+    WipeBytes(m_Jobs, m_Filled * sizeof m_Jobs[0]);
 }
 
 bool AttackWatch::finish(const TSHA1Context &Context)

@@ -253,8 +253,10 @@ public:
 
 private:
     TSHA1Context m_Context;
-    // Its queue of checks is too large for the stack of a thread that a caller started.
-    const std::unique_ptr<AttackWatch> m_Watch = std::make_unique<AttackWatch>();
+    // Its queue of checks is too large for the stack of a thread that a caller started. Left
+    // unwritten until a job fills it: zeroing the whole queue would cost a small file more than
+    // its digest.
+    const std::unique_ptr<AttackWatch> m_Watch = std::make_unique_for_overwrite<AttackWatch>();
 };
 
 class SHA256Digester {
@@ -352,11 +354,14 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
     if (Result.Outcome = File.Open(FileName); !Result.Outcome.Succeeded())
         return Result;
     Result.Size = File.Size();
-    File.AdviseSequential();
+    const bool ReadAheadWanted = Request.Window || Result.Size >= kReadAheadFrom;
+    // The kernel's own read-ahead covers a small file whole already; the advice would only cost a
+    // system call per file where a list has thousands.
+    if (ReadAheadWanted)
+        File.AdviseSequential();
     // The tests and the benchmark may have the file read through a source of their own.
     FileSource Own(File);
     const std::unique_ptr<ByteSource> Wrapped = g_SourceWrapper ? g_SourceWrapper(Own) : nullptr;
-    const bool ReadAheadWanted = Request.Window || Result.Size >= kReadAheadFrom;
     if (Result.Outcome =
             DigestPieces(Shown, File, FileName, Wrapped ? *Wrapped : Own, ReadAheadWanted, Digest);
         !Result.Outcome.Succeeded())

@@ -142,25 +142,28 @@ FileResult LockedReadFile::Open(const std::string &Name)
         return FileResult::Fail(errno);
     const int Fd = m_File.Get();
 
-    struct stat Info {};
-    if (::fstat(Fd, &Info) != 0)
-        return FileResult::Fail(errno);
-    if (!S_ISREG(Info.st_mode))
-        return {FileStatus::Changed, 0};
-    const int Flags = ::fcntl(Fd, F_GETFL);
-    if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0)
-        return FileResult::Fail(errno);
-
+    // What the name leads to is asked only once the lock and the lease are held, in the one
+    // status query the open needs: a list of many small files pays for every system call here.
+    // Neither harms what is not a regular file (a FIFO gets no lease), which then ends the open.
     if (::flock(Fd, LOCK_SH | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return {FileStatus::Locked, EWOULDBLOCK};
         return FileResult::Fail(errno);
     }
-    if (const FileResult Leased = takeLease(); !Leased.Succeeded())
+    struct stat Info {};
+    if (const FileResult Leased = takeLease(); !Leased.Succeeded()) {
+        if (::fstat(Fd, &Info) == 0 && !S_ISREG(Info.st_mode))
+            return {FileStatus::Changed, 0};
         return Leased;
+    }
     // The file counts as it is once the lock and the lease are held: a writer may have finished
     // just before.
     if (::fstat(Fd, &Info) != 0)
+        return FileResult::Fail(errno);
+    if (!S_ISREG(Info.st_mode))
+        return {FileStatus::Changed, 0};
+    // Opened with O_NONBLOCK alone of the flags that F_SETFL changes.
+    if (::fcntl(Fd, F_SETFL, 0) != 0)
         return FileResult::Fail(errno);
     m_Size = std::uint64_t(Info.st_size);
     m_Modified = Info.st_mtim;

@@ -8,6 +8,7 @@
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/Piece.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,7 @@ private:
         if (m_Count == kQueue)
             flush();
         CollisionCheckJob &Job = m_Jobs[m_Count++];
+        m_Filled = std::max(m_Filled, m_Count);
         std::memcpy(Job.ChainIn, In, sizeof Job.ChainIn);
         std::memcpy(Job.ChainOut, Out, sizeof Job.ChainOut);
         Job.Vectors = Vectors;
@@ -70,6 +72,7 @@ private:
     static constexpr std::size_t kQueue = 256;
     CollisionCheckJob m_Jobs[kQueue];
     std::size_t m_Count = 0;
+    std::size_t m_Filled = 0; // the most jobs the queue has held
     bool m_Found = false;
 };
 
