@@ -2,6 +2,7 @@
 // managers' context menus, and the About box.
 
 #include "app/Main.h"
+#include "app/ShownName.h"
 
 #include "platform/FileManagerIntegration.h"
 #include "platform/Platform.h"
@@ -13,31 +14,6 @@ namespace {
 using platform::FileManager;
 using platform::IntegrationOutcome;
 using platform::IntegrationProblem;
-
-// VisiblePath shows a path's control characters as escapes: a line break inside a path would
-// otherwise split the line that names it, and the user could not tell what is wrong with it.
-QString VisiblePath(const QString &Path)
-{
-    QString Result;
-    for (const QChar C : Path) {
-        if (C == u'\n')
-            Result += QStringLiteral("\\n");
-        else if (C == u'\t')
-            Result += QStringLiteral("\\t");
-        else if (C.unicode() < 0x20 || C.unicode() == 0x7f)
-            Result += QStringLiteral("\\x%1").arg(uint(C.unicode()), 2, 16, QLatin1Char('0'));
-        else
-            Result += C;
-    }
-    return Result;
-}
-
-// ShownPath is a path as the user can read it: bytes that are not UTF-8 show as replacement
-// characters. It is only ever shown, never used to name a file.
-QString ShownPath(const QByteArray &Path)
-{
-    return VisiblePath(QString::fromUtf8(Path));
-}
 
 QString ProblemText(const IntegrationProblem &Problem, const QByteArray &Program)
 {
