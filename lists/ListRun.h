@@ -1,0 +1,203 @@
+// The engine of the list window: it checks every file that a checksum list names, or digests every
+// file of a folder for a new list, on as many threads as the machine has cores, while the window
+// watches from its own thread by polling. Nothing here knows about Qt.
+//
+// A run has one row per line of the list (or per file of the folder), in that order. Each row
+// starts Pending and gets its verdict once; a verdict never changes after that. The window learns
+// which rows got theirs from takeFinished, a cheap call meant for a timer of about 100 ms, and
+// reads them with row. Progress is over all bytes: bytesDone against bytesTotal.
+//
+// Threads: start launches them and returns at once, stop asks them to end and returns at once,
+// and the destructor stops and joins. Every other member may be called from the window's thread
+// while the run goes on.
+
+#pragma once
+
+#include "digest/FileDigest.h"
+#include "lists/FolderFiles.h"
+#include "lists/ListFormat.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// ListVerdict is what became of one row. In a new list's run, OK means the file was digested.
+enum class ListVerdict : std::uint8_t {
+    Pending,     // not reached yet
+    OK,          // the file's digest is the one the list gives
+    Failed,      // the file has another digest
+    Missing,     // no such file (nothing of that name, or a folder on the way is missing)
+    Unreadable,  // the file is there but could not be read; ListRow::Reason says why
+    Changed,     // written or replaced while it was read; ListRow::Reason says which
+    AttackFound, // SHA-1 only: the file holds a collision attack; never OK, whatever the digest
+    NotChecked,  // a line of another algorithm or no checksum line: nothing to read
+    Stopped,     // the run was stopped before the row was done
+};
+inline constexpr std::size_t kListVerdictCount = std::size_t(ListVerdict::Stopped) + 1;
+
+// ListRow is a copy of one row's state, taken at the moment row() was called.
+struct ListRow {
+    ListVerdict Verdict = ListVerdict::Pending;
+    // Why, for the verdicts that have a why; FileStatus::Done for the rest.
+    //   Unreadable: Locked, SizeUnknown, or Failed with errno (EACCES, EIO, ELOOP, ...); a folder
+    //               of that name is Failed with EISDIR, a device, FIFO or socket Failed with
+    //               ENODEV. The window words it as the file panel does (FileFailureReason).
+    //   Changed:    Changed (size, times or identity moved) or BeingWritten (another program
+    //               had it open for writing), which the window words apart.
+    FileResult Reason;
+    // The file's size in bytes, known once the run has looked at the file (SizeKnown); it may be
+    // known while the row is still Pending. A missing file has none.
+    bool SizeKnown = false;
+    std::uint64_t Size = 0;
+};
+
+// ListCounts holds how many rows have each verdict at one moment; Pending included, so the
+// numbers add up to Rows.
+struct ListCounts {
+    std::size_t Rows = 0;
+    std::array<std::size_t, kListVerdictCount> ByVerdict{};
+
+    std::size_t of(ListVerdict Verdict) const { return ByVerdict[std::size_t(Verdict)]; }
+};
+
+// ResolveListedName gives the file that a list at ListFileName means by Name: Name as it stands
+// when it starts with '/', else Name after the list's folder and a '/'. Names are bytes and are
+// never tidied: "../x" stays as it is and the kernel follows it, as sha1sum -c would.
+std::string ResolveListedName(std::string_view ListFileName, std::string_view Name);
+
+class ListRun {
+public:
+    ListRun();
+    ~ListRun(); // stops the run and joins every thread
+    ListRun(const ListRun &) = delete;
+    ListRun &operator=(const ListRun &) = delete;
+
+    // startCheck checks the files that List names, List having been read from the file
+    // ListFileName (its full name, bytes: relative names in it are taken from that folder). One
+    // row per line of List; rows of kind OtherAlgorithm and Malformed are NotChecked at once.
+    // SHA-1 files are read with the collision check. A run starts once.
+    void startCheck(std::string ListFileName, ParsedChecksumList List);
+
+    // startCreate digests with Algorithm every file of Listing, found below Folder: one row per
+    // Listing.Files entry, in that order. OK rows have a digest; the rest are left out of the list
+    // (createdList). With SHA-1 the collision check runs too: a file that holds an attack has
+    // its digest all the same (it is the file's digest) but the row is AttackFound, so the window
+    // can warn.
+    void startCreate(std::string Folder, FolderListing Listing, DigestAlgorithm Algorithm);
+
+    // stop asks every thread to end and returns without waiting: every read ends within 100 ms,
+    // rows not done by then become Stopped and finished() turns true soon after. Rows done before
+    // keep their verdicts.
+    void stop();
+
+    // wait blocks until the run has finished (for tests and the benchmark; a window polls).
+    void wait();
+
+    // finished tells whether every row has its verdict and every thread has ended its work.
+    bool finished() const;
+
+    // takeFinished gives the rows whose verdicts came since the last call (each row once, in no
+    // particular order) and forgets them. Cheap: a swap under a lock that the threads hold only
+    // to add one index.
+    std::vector<std::size_t> takeFinished();
+
+    std::size_t rowCount() const { return m_Rows.size(); }
+    // row is Index's state now. A row whose verdict is not Pending no longer changes.
+    ListRow row(std::size_t Index) const;
+    // fileName is the name of the file that Index reads: resolved for a check (see
+    // ResolveListedName), Folder/Name for a new list; empty for a NotChecked row.
+    std::string fileName(std::size_t Index) const;
+
+    // The list being checked and the folder listing being digested, as given to start; neither
+    // changes during the run.
+    const ParsedChecksumList &list() const { return m_List; }
+    const FolderListing &listing() const { return m_Listing; }
+
+    // digest is Index's digest in a new list's run, meaningful once the row is OK or AttackFound
+    // (DigestLength(algorithm) bytes).
+    const std::array<std::uint8_t, 32> &digest(std::size_t Index) const;
+    DigestAlgorithm algorithm() const { return m_Algorithm; }
+
+    ListCounts counts() const;
+
+    // Progress over all bytes. bytesDone grows as files are read. bytesTotal is the sum of the
+    // sizes known so far: for a check, the run learns them with a stat of each file on a thread of
+    // its own, ahead of the readers, so the total grows for a while after the start (quickly: a
+    // million files take seconds) and sizesKnown says when it is complete. A file that changes
+    // size while it is read can take bytesDone past bytesTotal; the window clamps.
+    std::uint64_t bytesDone() const { return m_BytesDone.load(std::memory_order_relaxed); }
+    std::uint64_t bytesTotal() const { return m_BytesTotal.load(std::memory_order_relaxed); }
+    bool sizesKnown() const { return m_SizesKnown.load(std::memory_order_acquire); }
+
+    // createdList gives the bytes of the new list once the run has finished: one GNU line per
+    // OK or AttackFound row, in the listing's order (sorted), names relative to the folder.
+    // LeftOut, when given, gets how many rows were left out (not readable, missing, changed,
+    // stopped).
+    std::string createdList(std::size_t *LeftOut = nullptr) const;
+
+    // readers is how many files the run reads at once: the machine's cores, or 1 from storage
+    // where parallel reads are slower than one stream (see lists/Storage.h); 0 until the run
+    // has decided, which it does on its own threads from the first file's storage.
+    unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
+
+private:
+    struct Row {
+        std::atomic<ListVerdict> Verdict{ListVerdict::Pending};
+        FileResult Reason; // written before Verdict is released
+        std::atomic<std::uint64_t> Size{kSizeUnknown};
+    };
+    static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);
+
+    void launch(std::size_t Workers);
+    void work(unsigned Worker);
+    void learnSizes();
+    void decideReaders();
+    void checkRow(std::size_t Index);
+    void createRow(std::size_t Index);
+    bool learnSize(std::size_t Index, std::uint64_t Size);
+    void settle(std::size_t Index, ListVerdict Verdict, FileResult Reason = {});
+    bool takeDiskTurn();
+    void giveDiskTurn();
+    void workerDone();
+
+    enum class Mode : std::uint8_t { None, Check, Create };
+    Mode m_Mode = Mode::None;
+    std::string m_Base; // the list's full name, or the folder
+    ParsedChecksumList m_List;
+    FolderListing m_Listing;
+    DigestAlgorithm m_Algorithm = DigestAlgorithm::SHA1;
+    std::vector<Row> m_Rows;                             // made once at the start, never resized
+    std::vector<std::array<std::uint8_t, 32>> m_Digests; // a new list's run only
+
+    std::atomic<std::size_t> m_Next{0};
+    std::atomic<bool> m_Stop{false};
+    std::atomic<std::uint64_t> m_BytesDone{0};
+    std::atomic<std::uint64_t> m_BytesTotal{0};
+    std::atomic<bool> m_SizesKnown{false};
+    std::atomic<unsigned> m_Readers{0};
+    std::array<std::atomic<std::size_t>, kListVerdictCount> m_Counts{};
+
+    std::once_flag m_Decided;
+    // From rotating or network storage only one file is read from the disk at a time; files that
+    // the page cache holds whole are read beside it (see takeDiskTurn).
+    bool m_OneStream = false;
+    std::mutex m_TurnLock;
+    std::condition_variable m_TurnFree;
+    bool m_TurnTaken = false;
+
+    mutable std::mutex m_FinishedLock;
+    std::vector<std::size_t> m_Finished;
+
+    std::atomic<unsigned> m_Working{0};
+    std::atomic<bool> m_Done{false};
+    std::mutex m_DoneLock;
+    std::condition_variable m_DoneSignal;
+    std::vector<std::thread> m_Threads;
+};
