@@ -1,9 +1,10 @@
-// The menu commands that have nothing to do with the two panels: the program's entry in the file
-// managers' context menus, and the About box.
+// The menu commands that have nothing to do with the two panels: the checksum lists, the program's
+// entry in the file managers' context menus, and the About box.
 
 #include "app/Main.h"
-#include "app/ShownName.h"
 
+#include "app/ListOpen.h"
+#include "app/ShownName.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Platform.h"
 #include "util/ErrorReason.h"
@@ -120,6 +121,16 @@ void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation, const Q
         ShowError(Owner, Lines.join(u'\n'), QString());
 }
 } // namespace
+
+void TfrmMain::mnuMainFileCheckListClick()
+{
+    ChooseListToCheck(this);
+}
+
+void TfrmMain::mnuMainFileCreateListClick()
+{
+    ChooseFolderToList(this);
+}
 
 void TfrmMain::mnuMainFileAddUpdateIntegrationClick()
 {
