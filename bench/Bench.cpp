@@ -22,7 +22,10 @@
 //      hash, and the memo's paste and keystroke times and memory with large texts (wall time);
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
-//      every readable regular file under /usr through the detector.
+//      every readable regular file under /usr through the detector;
+//  13. checksum lists checked by the list window's engine on every core, against the limit of
+//      the cores and the engine in memory, sha1sum -c, sha256sum -c and rhash -c, and in files per
+//      second on 20,000 small files (wall time).
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -164,13 +167,18 @@ int main(int Argc, char **Argv)
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
 
-    // The last section takes many minutes, so it runs only when asked for by number.
-    void (*const Sections[])(const Options &) = {
-        MemorySection, Sha1sumSection, TextPanelSection, FileSection,     ColdSection,
-        WindowSection, StartupSection, LongWorkSection,  DetectorSection, FalseAlarmSection};
-    constexpr int kCount = int(std::size(Sections));
-    for (int I = 0; I < kCount; ++I)
-        if (O.Only == I + 1 || (O.Only == 0 && I + 1 < kCount))
-            Sections[I](O);
+    // Section 10 takes many minutes, so it runs only when asked for by number.
+    constexpr int kOnlyWhenAsked = 10;
+    const struct {
+        int Number;
+        void (*Run)(const Options &);
+    } Sections[] = {
+        {1, MemorySection},   {2, Sha1sumSection},     {3, TextPanelSection}, {4, FileSection},
+        {5, ColdSection},     {6, WindowSection},      {7, StartupSection},   {8, LongWorkSection},
+        {9, DetectorSection}, {10, FalseAlarmSection}, {13, ListsSection},
+    };
+    for (const auto &Section : Sections)
+        if (O.Only == Section.Number || (O.Only == 0 && Section.Number != kOnlyWhenAsked))
+            Section.Run(O);
     return 0;
 }

@@ -40,6 +40,10 @@ void DetectorSection(const Options &O);
 // detector.
 void FalseAlarmSection(const Options &O);
 
+// 13. Checksum lists checked by the list window's engine on every core against the cores' limit,
+// sha1sum -c, sha256sum -c and rhash -c, and in files per second on many small files.
+void ListsSection(const Options &O);
+
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
 // finds no memory that earlier sections freed but kept, which would hide what the digest takes.

@@ -1,18 +1,19 @@
 // The one file that knows about CPUs. It asks the processor once which extensions it has and
-// answers the engine's two questions from that: which compression variant SHA1Blocks runs, and
-// which lane width the collision detector's filter and check run. The build says which variants
-// and widths it compiled through KVSHA1_HAVE_SHANI, KVSHA1_HAVE_BMI2, KVSHA1_HAVE_AVX2 and
-// KVSHA1_HAVE_AVX512.
+// answers the engine's questions from that: which compression variants SHA1Blocks and
+// SHA256Blocks run, and which lane width the collision detector's filter and check run. The build
+// says which variants and widths it compiled through KVSHA1_HAVE_SHANI (both SHA variants),
+// KVSHA1_HAVE_BMI2, KVSHA1_HAVE_AVX2 and KVSHA1_HAVE_AVX512.
 //
-// KVSHA1_SHA1_VARIANT=<name> and KVSHA1_FILTER_WIDTH=<name> make the dispatcher take that variant
-// or width instead, if it is usable here, so that one build runs the file digest's tests over
-// every variant and width the machine has. They are honoured in every build: each variant gives
-// the same digest and each width the same answers, and an unusable one is never taken, so the
-// worst a stray setting does is make hashing slower, and the tests exercise the same dispatcher
-// that ships.
+// KVSHA1_SHA1_VARIANT=<name>, KVSHA1_SHA256_VARIANT=<name> and KVSHA1_FILTER_WIDTH=<name> make
+// the dispatcher take that variant or width instead, if it is usable here, so that one build runs
+// the file digest's tests over every variant and width the machine has. They are honoured in every
+// build: each variant gives the same digest and each width the same answers, and an unusable one is
+// never taken, so the worst a stray setting does is make hashing slower, and the tests exercise the
+// same dispatcher that ships.
 
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/SHA1Blocks.h"
+#include "digest/internal/SHA256Blocks.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -66,8 +67,10 @@ CpuFeatures DetectCpuFeatures()
 
 #if defined(KVSHA1_HAVE_SHANI)
 constexpr SHA1BlocksFunction kShaNi = SHA1Blocks_ShaNi;
+constexpr SHA256BlocksFunction kSha256ShaNi = SHA256Blocks_ShaNi;
 #else
 constexpr SHA1BlocksFunction kShaNi = nullptr;
+constexpr SHA256BlocksFunction kSha256ShaNi = nullptr;
 #endif
 #if defined(KVSHA1_HAVE_BMI2)
 constexpr SHA1BlocksFunction kBmi2 = SHA1Blocks_Bmi2;
@@ -107,9 +110,11 @@ template <typename Entry, int Count> int Choose(const Entry (&Table)[Count], con
 
 struct Choices {
     SHA1Variant Variants[3];
+    SHA256Variant Sha256Variants[2];
     CollisionWidth Widths[3];
-    int Variant; // index into Variants
-    int Width;   // index into Widths
+    int Variant;       // index into Variants
+    int Sha256Variant; // index into Sha256Variants
+    int Width;         // index into Widths
 };
 
 Choices MakeChoices()
@@ -122,6 +127,10 @@ Choices MakeChoices()
             {"Generic", "nothing", SHA1Blocks_Generic, true},
         },
         {
+            {"ShaNi", "SHA, SSSE3 and SSE4.1", kSha256ShaNi, F.Sha && F.Ssse3 && F.Sse41},
+            {"Generic", "nothing", SHA256Blocks_Generic, true},
+        },
+        {
             {"Avx512", "AVX-512F", kFilterAvx512, kCheckAvx512, F.Avx512F},
             {"Avx2", "AVX2", kFilterAvx2, kCheckAvx2, F.Avx2},
             {"Portable", "nothing", CollisionFilterBatches_Portable, CollisionCheckJobs_Portable,
@@ -129,8 +138,10 @@ Choices MakeChoices()
         },
         0,
         0,
+        0,
     };
     C.Variant = Choose(C.Variants, "KVSHA1_SHA1_VARIANT");
+    C.Sha256Variant = Choose(C.Sha256Variants, "KVSHA1_SHA256_VARIANT");
     C.Width = Choose(C.Widths, "KVSHA1_FILTER_WIDTH");
     return C;
 }
@@ -157,6 +168,22 @@ const SHA1Variant &SHA1ChosenVariant()
 void SHA1Blocks(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks)
 {
     static const SHA1BlocksFunction Compress = SHA1ChosenVariant().Function;
+    Compress(State, Data, Blocks);
+}
+
+std::span<const SHA256Variant> SHA256Variants()
+{
+    return Chosen().Sha256Variants;
+}
+
+const SHA256Variant &SHA256ChosenVariant()
+{
+    return Chosen().Sha256Variants[Chosen().Sha256Variant];
+}
+
+void SHA256Blocks(std::uint32_t State[8], const std::uint8_t *Data, std::size_t Blocks)
+{
+    static const SHA256BlocksFunction Compress = SHA256ChosenVariant().Function;
     Compress(State, Data, Blocks);
 }
 

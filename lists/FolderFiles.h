@@ -15,7 +15,8 @@ struct FolderFile {
     std::uint64_t Size = 0;
 };
 
-// A file or folder below that could not be read (its listing, or what it is): Error is errno.
+// A file or folder below that could not be read (its listing, or what it is): Error is errno. The
+// name is empty for the folder itself.
 struct FolderProblem {
     std::string Name;
     int Error = 0;
@@ -31,6 +32,11 @@ struct FolderListing {
 // Folder, and a folder reached twice (a link round in a circle, or to a folder listed already) is
 // listed once; links that lead out of Folder are left out. Excluded, a relative name, is left out
 // too: the list being written into the folder does not list itself. Devices, FIFOs and sockets
-// are no files to list. Stop, when set and true, ends the walk soon with Stopped.
+// are no files to list, and neither are links that lead nowhere. Files and Problems come sorted by
+// name. Stop, when set and true, ends the walk soon with Stopped, keeping what was found so far.
+//
+// Real folders are walked before links to folders, so a folder that a link leads to is listed
+// under its own name. Each folder below is held open while its own folders are walked, one
+// descriptor per level.
 FolderListing ListFolderFiles(const std::string &Folder, std::string_view Excluded,
                               const std::atomic<bool> *Stop = nullptr);

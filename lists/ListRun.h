@@ -142,9 +142,11 @@ public:
     // stopped).
     std::string createdList(std::size_t *LeftOut = nullptr) const;
 
-    // readers is how many files the run reads at once: the machine's cores, or 1 from storage
-    // where parallel reads are slower than one stream (see lists/Storage.h); 0 until the run
-    // has decided, which it does on its own threads from the first file's storage.
+    // readers is how many long files the run reads from the disk at once: the machine's cores, or
+    // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small
+    // files, and files that the page cache holds whole, are read on every core either way. 0
+    // until the run has decided, which it does on its own threads from the storage of the first
+    // file there.
     unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
 
 private:
@@ -155,14 +157,14 @@ private:
     };
     static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);
 
-    void launch(std::size_t Workers);
-    void work(unsigned Worker);
-    void learnSizes();
+    void launch(bool LearnSizes);
     void decideReaders();
-    void checkRow(std::size_t Index);
-    void createRow(std::size_t Index);
-    bool learnSize(std::size_t Index, std::uint64_t Size);
+    void work();
+    void readRow(std::size_t Index);
+    void learnSizes();
+    void learnSize(std::size_t Index, std::uint64_t Size);
     void settle(std::size_t Index, ListVerdict Verdict, FileResult Reason = {});
+    bool needsDiskTurn(std::size_t Index, const std::string &Name);
     bool takeDiskTurn();
     void giveDiskTurn();
     void workerDone();
@@ -182,18 +184,19 @@ private:
     std::atomic<std::uint64_t> m_BytesTotal{0};
     std::atomic<bool> m_SizesKnown{false};
     std::atomic<unsigned> m_Readers{0};
-    std::array<std::atomic<std::size_t>, kListVerdictCount> m_Counts{};
 
     std::once_flag m_Decided;
-    // From rotating or network storage only one file is read from the disk at a time; files that
-    // the page cache holds whole are read beside it (see takeDiskTurn).
+    // From rotating or network storage only one long file is read from the disk at a time; small
+    // files and those that the page cache holds whole are read beside it (see needsDiskTurn).
     bool m_OneStream = false;
     std::mutex m_TurnLock;
     std::condition_variable m_TurnFree;
     bool m_TurnTaken = false;
 
+    // The rows settled since the last takeFinished, and the counts, which change together.
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
+    std::array<std::size_t, kListVerdictCount> m_Counts{};
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};

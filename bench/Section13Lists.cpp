@@ -1,0 +1,246 @@
+// Section 13 of the benchmark: checksum lists checked by the list window's engine on every core,
+// against the limit that the cores and the engine in memory set, and against sha1sum -c,
+// sha256sum -c and rhash -c on the same lists (wall time).
+
+#include "bench/Sections.h"
+#include "digest/SHA256.h"
+#include "lists/ListRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+// ListFolder is a folder of pseudo-random files that exists for the lifetime of the object, with
+// a SHA1SUMS and a SHA256SUMS of them, written by the engine's own create run. Every file is
+// written through the page cache and stays there.
+class ListFolder {
+public:
+    ListFolder(const std::string &Dir,
+               const std::vector<std::pair<std::size_t, std::size_t>> &Sizes)
+    {
+        std::string Pattern = (Dir.starts_with('/') ? Dir : "./" + Dir) + "/kvsha1-lists-XXXXXX";
+        if (!mkdtemp(Pattern.data()))
+            return;
+        m_Path = Pattern;
+        FolderListing Listing;
+        std::vector<std::uint8_t> Chunk(1 << 20);
+        std::size_t Number = 0;
+        for (const auto &[Count, Size] : Sizes)
+            for (std::size_t File = 0; File < Count; ++File, ++Number) {
+                char Name[32];
+                std::snprintf(Name, sizeof Name, "f%06zu.bin", Number);
+                if (!write(m_Path + '/' + Name, Size, Number, Chunk))
+                    return clear();
+                Listing.Files.push_back({Name, Size});
+                m_Bytes += double(Size);
+            }
+        std::sort(Listing.Files.begin(), Listing.Files.end(),
+                  [](const FolderFile &A, const FolderFile &B) { return A.Name < B.Name; });
+        m_Files = Listing.Files.size();
+        for (const DigestAlgorithm Algorithm : {DigestAlgorithm::SHA1, DigestAlgorithm::SHA256}) {
+            ListRun Run;
+            Run.startCreate(m_Path, Listing, Algorithm);
+            Run.wait();
+            std::size_t LeftOut = 0;
+            const std::string Bytes = Run.createdList(&LeftOut);
+            std::ofstream Out(list(Algorithm), std::ios::binary);
+            if (LeftOut != 0 || !(Out << Bytes) || !Out.flush())
+                return clear();
+        }
+    }
+    ~ListFolder() { clear(); }
+    ListFolder(const ListFolder &) = delete;
+    ListFolder &operator=(const ListFolder &) = delete;
+
+    bool ok() const { return !m_Path.empty(); }
+    const std::string &path() const { return m_Path; }
+    std::string list(DigestAlgorithm Algorithm) const
+    {
+        return m_Path + '/' + ListFileName(Algorithm);
+    }
+    double bytes() const { return m_Bytes; }
+    double files() const { return double(m_Files); }
+
+private:
+    static bool write(const std::string &Name, std::size_t Size, std::size_t Seed,
+                      std::vector<std::uint8_t> &Chunk)
+    {
+        const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (Fd < 0)
+            return false;
+        bool Ok = true;
+        for (std::size_t Done = 0; Ok && Done < Size; Done += Chunk.size()) {
+            const std::size_t N = std::min(Chunk.size(), Size - Done);
+            FillPseudoRandom(Chunk.data(), N, Seed * 1000003 + Done);
+            Ok = ::write(Fd, Chunk.data(), N) == ssize_t(N);
+        }
+        return ::close(Fd) == 0 && Ok;
+    }
+    void clear()
+    {
+        if (!m_Path.empty()) {
+            std::error_code Ignored;
+            std::filesystem::remove_all(m_Path, Ignored);
+        }
+        m_Path.clear();
+    }
+
+    std::string m_Path;
+    double m_Bytes = 0;
+    std::size_t m_Files = 0;
+};
+
+// CheckRun times the engine checking List as the window does, from reading the list to the last
+// verdict, by the wall clock; a negative time unless every row is OK.
+std::function<double()> CheckRun(std::string List)
+{
+    return [List = std::move(List)] {
+        bool Ok = false;
+        const double Time = WallSeconds([&] {
+            std::ifstream In(List, std::ios::binary);
+            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
+            ParsedChecksumList Parsed;
+            if (ParseChecksumList(Bytes, Parsed) != ListProblem::None)
+                return;
+            ListRun Run;
+            Run.startCheck(List, std::move(Parsed));
+            Run.wait();
+            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
+        });
+        return Ok ? Time : -1.0;
+    };
+}
+
+// ToolCheck runs Tool -c on the list in its folder, where the GNU tools look for the names it
+// holds; the names come to the shell as arguments, never as part of its script.
+std::function<double()> ToolCheck(const char *Tool, const ListFolder &Folder,
+                                  DigestAlgorithm Algorithm)
+{
+    return CommandRun({"sh", "-c", "cd \"$1\" && exec \"$2\" -c \"$3\"", "sh", Folder.path(), Tool,
+                       ListFileName(Algorithm)},
+                      TimeKind::Wall);
+}
+
+// Sha256EngineRun is EngineRun's SHA-256 twin: SHA256Update over the cached buffer, Bytes bytes.
+std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer, std::size_t Bytes)
+{
+    return [&Buffer, Bytes] {
+        return WallSeconds([&] {
+            TSHA256Context C;
+            SHA256Init(C);
+            for (std::size_t Done = 0; Done < Bytes; Done += kBuffer)
+                SHA256Update(C, Buffer.data(), kBuffer);
+            TSHA256Digest D;
+            SHA256Final(C, D);
+            g_Sink = D[0];
+        });
+    };
+}
+
+// RhashChecks tells whether rhash is there and reads the folder's SHA1SUMS as the others do.
+bool RhashChecks(const ListFolder &Folder)
+{
+    return ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)() > 0;
+}
+
+// AgainstLimit prints the engine's check (contestant 0) against the limit that Cores cores of the
+// engine in memory (contestant Engine) set, and every other contestant's speed beside it.
+void AgainstLimit(const Standings &S, std::size_t Engine, unsigned Cores)
+{
+    std::printf("   %-28s %10s %12s\n", "", "MB/s", "vs limit");
+    const double Limit = S.megabytesPerSecond(Engine) * Cores;
+    std::printf("   %-28s %10.0f %12s   (%u x the engine in memory)\n", "limit", Limit, "", Cores);
+    for (std::size_t I = 0; I < S.Contestants.size(); ++I) {
+        if (I == Engine)
+            continue;
+        const double Ratio = S.faster(I, Engine) / Cores;
+        std::printf("   %-28s %10.0f %11.2fx", S.Contestants[I].Name.c_str(),
+                    S.megabytesPerSecond(I), Ratio);
+        if (I == 0)
+            std::printf("   target >= 0.85x: %s", Verdict(Ratio, 0.85));
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+// Wall time throughout: the engine reads on every core at once, and the tools are timed from
+// start to exit. The lists are checked as a user checks them, from their own folder.
+void ListsSection(const Options &O)
+{
+    const unsigned Cores = std::max(1U, std::thread::hardware_concurrency());
+    std::printf("\n13. Checksum lists checked by the list engine on %u cores, wall time\n", Cores);
+    const std::vector<std::uint8_t> Buffer = MakeBuffer();
+    {
+        const ListFolder Folder(O.Dir, {{2, std::size_t(512) << 20}, {2000, 16 << 10}});
+        if (!Folder.ok()) {
+            std::printf("   cannot write the folder in %s; skipped\n", O.Dir.c_str());
+            return;
+        }
+        const auto Bytes = std::size_t(Folder.bytes());
+        std::printf("   2 files of 512 MiB and 2,000 of 16 KiB, cached; SHA1SUMS\n");
+        const bool Rhash = RhashChecks(Folder);
+        if (!Rhash)
+            std::printf("   rhash -c did not run (scripts/install-deps installs it); left out\n");
+        std::vector<Contestant> Sha1 = {
+            {"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
+            {"SHA1Update in memory", Folder.bytes(), EngineRun(Buffer, Bytes)},
+            {"sha1sum -c", Folder.bytes(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)}};
+        if (Rhash)
+            Sha1.push_back(
+                {"rhash -c", Folder.bytes(), ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)});
+        const Standings S1 = Contest(std::move(Sha1), O.Runs);
+        if (S1.Ok)
+            AgainstLimit(S1, 1, Cores);
+        else
+            std::printf("   a contestant failed; skipped\n");
+
+        std::printf("   the same folder; SHA256SUMS\n");
+        const Standings S256 = Contest(
+            {{"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA256))},
+             {"SHA256Update in memory", Folder.bytes(), Sha256EngineRun(Buffer, Bytes)},
+             {"sha256sum -c", Folder.bytes(),
+              ToolCheck("sha256sum", Folder, DigestAlgorithm::SHA256)}},
+            O.Runs);
+        if (S256.Ok)
+            AgainstLimit(S256, 1, Cores);
+        else
+            std::printf("   a contestant failed; skipped\n");
+    }
+    {
+        const ListFolder Folder(O.Dir, {{20000, 4 << 10}});
+        if (!Folder.ok()) {
+            std::printf("   cannot write the folder in %s; skipped\n", O.Dir.c_str());
+            return;
+        }
+        std::printf("   20,000 files of 4 KiB, cached; SHA1SUMS\n");
+        const Standings S = Contest(
+            {{"list engine", Folder.files(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
+             {"sha1sum -c", Folder.files(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)}},
+            O.Runs);
+        if (!S.Ok) {
+            std::printf("   a contestant failed; skipped\n");
+            return;
+        }
+        std::printf("   %-28s %10s %12s\n", "", "files/s", "vs sha1sum");
+        for (std::size_t I = 0; I < S.Contestants.size(); ++I)
+            std::printf("   %-28s %10.0f %11.2fx%s%s\n", S.Contestants[I].Name.c_str(),
+                        S.Contestants[I].Bytes / Median(S.Times[I]), S.faster(I, 1),
+                        I == 0 ? "   target >= 2.00x: " : "",
+                        I == 0 ? Verdict(S.faster(0, 1), 2.00) : "");
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,380 @@
+// The list run: a verdict for every kind of row a list can hold, a new list that sha1sum and
+// sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
+
+#include "lists/ListRun.h"
+#include "lists/Storage.h"
+
+#include "digest/tests/CollisionFixtures.h"
+#include "fileio/Descriptor.h"
+#include "testsupport/SlowDisk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::array<std::uint8_t, 32> DigestOf(DigestAlgorithm Algorithm, const std::string &Bytes)
+{
+    std::array<std::uint8_t, 32> Digest{};
+    EVP_Digest(Bytes.data(), Bytes.size(), Digest.data(), nullptr,
+               Algorithm == DigestAlgorithm::SHA1 ? EVP_sha1() : EVP_sha256(), nullptr);
+    return Digest;
+}
+
+ListLine DigestLine(DigestAlgorithm Algorithm, std::string Name,
+                    const std::array<std::uint8_t, 32> &Expected)
+{
+    ListLine Line;
+    Line.Kind = ListLineKind::Digest;
+    Line.Algorithm = Algorithm;
+    Line.Expected = Expected;
+    Line.Name = std::move(Name);
+    return Line;
+}
+
+// Finish polls the run as the window does until it has finished, and gives every row that
+// takeFinished named, in the order named.
+std::vector<std::size_t> Finish(ListRun &Run)
+{
+    std::vector<std::size_t> Named;
+    const auto Deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        const bool Finished = Run.finished();
+        const std::vector<std::size_t> Taken = Run.takeFinished();
+        Named.insert(Named.end(), Taken.begin(), Taken.end());
+        if (Finished || std::chrono::steady_clock::now() > Deadline)
+            break;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(Run.finished());
+    return Named;
+}
+
+class ListRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string Template = (std::filesystem::temp_directory_path() / "listrun-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
+        Dir = Template;
+    }
+    void TearDown() override
+    {
+        // A test may leave a folder without rights behind.
+        std::filesystem::permissions(Dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(Dir);
+    }
+
+    std::string Path(const std::string &Name) const { return Dir + '/' + Name; }
+    std::string Write(const std::string &Name, const std::string &Bytes) const
+    {
+        std::ofstream(Path(Name), std::ios::binary) << Bytes;
+        return Path(Name);
+    }
+
+    std::string Dir;
+};
+
+// Every verdict that reading can give, each row from a file set up for it; the list sits in a
+// subfolder, so relative names start there and "../" leaves it.
+TEST_F(ListRunTest, CheckGivesEveryRowItsVerdict)
+{
+    const auto SHA1 = DigestAlgorithm::SHA1;
+    const auto SHA256 = DigestAlgorithm::SHA256;
+    std::filesystem::create_directories(Path("list/sub"));
+    std::filesystem::create_directories(Path("folder"));
+    Write("list/ok.txt", "hello");
+    Write("list/sub/deep.txt", "deep");
+    Write("outside.txt", "outside");
+    Write("list/caf\xe9.txt", "latin-1 name");
+    Write("list/bad.txt", "not what the list says");
+    Write("list/locked.txt", "held");
+    const auto Attack = collision_fixtures::Fixture("sha-mbles-1.bin");
+    const std::string AttackBytes(Attack.begin(), Attack.end());
+    Write("list/mbles.bin", AttackBytes);
+    Write("list/empty", "");
+    const std::string Absolute = Write("absolute.txt", "absolute");
+    ::mkfifo(Path("list/fifo").c_str(), 0600);
+
+    const Descriptor Locker = Descriptor::Open(Path("list/locked.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(Locker.Get(), LOCK_EX | LOCK_NB), 0);
+
+    struct Case {
+        ListLine Line;
+        ListVerdict Verdict;
+        FileResult Reason;
+    };
+    ListLine Other;
+    Other.Kind = ListLineKind::OtherAlgorithm;
+    Other.Name = "x.iso";
+    Other.AlgorithmName = "SHA-512";
+    ListLine Malformed;
+    Malformed.Kind = ListLineKind::Malformed;
+    Malformed.Name = "this is no checksum line";
+    const std::vector<Case> Cases = {
+        {DigestLine(SHA1, "ok.txt", DigestOf(SHA1, "hello")), ListVerdict::OK, {}},
+        {DigestLine(SHA256, "ok.txt", DigestOf(SHA256, "hello")), ListVerdict::OK, {}},
+        {DigestLine(SHA1, "sub/deep.txt", DigestOf(SHA1, "deep")), ListVerdict::OK, {}},
+        {DigestLine(SHA256, "../outside.txt", DigestOf(SHA256, "outside")), ListVerdict::OK, {}},
+        {DigestLine(SHA1, Absolute, DigestOf(SHA1, "absolute")), ListVerdict::OK, {}},
+        {DigestLine(SHA1, "caf\xe9.txt", DigestOf(SHA1, "latin-1 name")), ListVerdict::OK, {}},
+        {DigestLine(SHA256, "empty", DigestOf(SHA256, "")), ListVerdict::OK, {}},
+        {DigestLine(SHA1, "bad.txt", DigestOf(SHA1, "hello")), ListVerdict::Failed, {}},
+        {DigestLine(SHA256, "bad.txt", DigestOf(SHA256, "hello")), ListVerdict::Failed, {}},
+        {DigestLine(SHA1, "gone.txt", {}), ListVerdict::Missing, {}},
+        {DigestLine(SHA1, "nowhere/gone.txt", {}), ListVerdict::Missing, {}},
+        {DigestLine(SHA1, "ok.txt/under-a-file", {}), ListVerdict::Missing, {}},
+        {DigestLine(SHA1, "../folder", {}), ListVerdict::Unreadable, FileResult::Fail(EISDIR)},
+        {DigestLine(SHA1, "fifo", {}), ListVerdict::Unreadable, FileResult::Fail(ENODEV)},
+        {DigestLine(SHA1, "locked.txt", DigestOf(SHA1, "held")),
+         ListVerdict::Unreadable,
+         {FileStatus::Locked, EWOULDBLOCK}},
+        // The attack's own digest, and the list agrees: still never OK.
+        {DigestLine(SHA1, "mbles.bin", DigestOf(SHA1, AttackBytes)), ListVerdict::AttackFound, {}},
+        // SHA-256 has no collision check: the same file is simply OK.
+        {DigestLine(SHA256, "mbles.bin", DigestOf(SHA256, AttackBytes)), ListVerdict::OK, {}},
+        {Other, ListVerdict::NotChecked, {}},
+        {Malformed, ListVerdict::NotChecked, {}},
+    };
+
+    ParsedChecksumList List;
+    for (const Case &C : Cases)
+        List.Lines.push_back(C.Line);
+    ListRun Run;
+    Run.startCheck(Path("list/SHA1SUMS"), List);
+    const std::vector<std::size_t> Named = Finish(Run);
+
+    // takeFinished names every row once.
+    std::vector<std::size_t> Sorted = Named;
+    std::sort(Sorted.begin(), Sorted.end());
+    std::vector<std::size_t> Every(Cases.size());
+    for (std::size_t Index = 0; Index < Every.size(); ++Index)
+        Every[Index] = Index;
+    EXPECT_EQ(Sorted, Every);
+
+    std::array<std::size_t, kListVerdictCount> Expected{};
+    for (std::size_t Index = 0; Index < Cases.size(); ++Index) {
+        SCOPED_TRACE("row " + std::to_string(Index) + ": " + Cases[Index].Line.Name);
+        const ListRow Row = Run.row(Index);
+        EXPECT_EQ(Row.Verdict, Cases[Index].Verdict);
+        EXPECT_EQ(Row.Reason.Status, Cases[Index].Reason.Status);
+        EXPECT_EQ(Row.Reason.Error, Cases[Index].Reason.Error);
+        ++Expected[std::size_t(Cases[Index].Verdict)];
+    }
+    EXPECT_EQ(Run.counts().ByVerdict, Expected);
+    EXPECT_EQ(Run.counts().Rows, Cases.size());
+
+    EXPECT_EQ(Run.fileName(3), Path("list/../outside.txt"));
+    EXPECT_EQ(Run.fileName(4), Absolute);
+    EXPECT_EQ(Run.fileName(17), "");
+    const ListRow Ok = Run.row(0);
+    EXPECT_TRUE(Ok.SizeKnown);
+    EXPECT_EQ(Ok.Size, 5U);
+    EXPECT_FALSE(Run.row(9).SizeKnown);
+
+    // Every byte read is done, and in the total, which may also hold the locked file's size if
+    // the stat came before the read.
+    const std::uint64_t Read = 5 + 5 + 4 + 7 + 8 + 12 + 0 + 22 + 22 + 640 + 640;
+    EXPECT_TRUE(Run.sizesKnown());
+    EXPECT_EQ(Run.bytesDone(), Read);
+    EXPECT_GE(Run.bytesTotal(), Read);
+    EXPECT_LE(Run.bytesTotal(), Read + 4);
+}
+
+TEST_F(ListRunTest, FileWithoutReadRightIsUnreadable)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string Secret = Write("secret", "secret");
+    ASSERT_EQ(::chmod(Secret.c_str(), 0), 0);
+    ParsedChecksumList List;
+    List.Lines.push_back(DigestLine(DigestAlgorithm::SHA1, "secret", {}));
+    ListRun Run;
+    Run.startCheck(Path("SHA1SUMS"), List);
+    Run.wait();
+    EXPECT_EQ(Run.row(0).Verdict, ListVerdict::Unreadable);
+    EXPECT_EQ(Run.row(0).Reason.Status, FileStatus::Failed);
+    EXPECT_EQ(Run.row(0).Reason.Error, EACCES);
+    EXPECT_TRUE(Run.row(0).SizeKnown);
+}
+
+TEST(ResolveListedNameTest, NamesAreJoinedToTheListsFolderAsBytes)
+{
+    struct Case {
+        const char *List, *Name, *Resolved;
+    };
+    for (const Case &C : {
+             Case{"/a/b/SHA1SUMS", "x", "/a/b/x"},
+             Case{"/a/b/SHA1SUMS", "../x", "/a/b/../x"},
+             Case{"/a/b/SHA1SUMS", "/etc/x", "/etc/x"},
+             Case{"/SHA1SUMS", "x", "/x"},
+             Case{"SHA1SUMS", "x", "x"},
+             Case{"/a/SHA1SUMS", "d\xff/./x", "/a/d\xff/./x"},
+         })
+        EXPECT_EQ(ResolveListedName(C.List, C.Name), C.Resolved) << C.List << " " << C.Name;
+}
+
+// A new list of a folder, written as the window writes it, passes sha1sum -c and sha256sum -c;
+// a file that went since the walk is left out and said so.
+TEST_F(ListRunTest, CreatedListPassesTheGnuTools)
+{
+    std::filesystem::create_directories(Path("sub"));
+    FolderListing Listing;
+    for (const std::string Name : {"a", "back\\slash", "line\nbreak", "sub/d", "two  spaces"}) {
+        Write(Name, "contents of " + Name);
+        Listing.Files.push_back({Name, ("contents of " + Name).size()});
+    }
+    Listing.Files.insert(Listing.Files.begin() + 1, {"went", 3});
+    Write("z-empty", "");
+    Listing.Files.push_back({"z-empty", 0});
+
+    for (const DigestAlgorithm Algorithm : {DigestAlgorithm::SHA1, DigestAlgorithm::SHA256}) {
+        SCOPED_TRACE(ListFileName(Algorithm));
+        ListRun Run;
+        Run.startCreate(Dir, Listing, Algorithm);
+        Run.wait();
+        EXPECT_EQ(Run.row(1).Verdict, ListVerdict::Missing);
+        EXPECT_EQ(Run.counts().of(ListVerdict::OK), Listing.Files.size() - 1);
+        EXPECT_EQ(Run.bytesDone() + 3, Run.bytesTotal());
+        std::size_t LeftOut = 0;
+        const std::string Bytes = Run.createdList(&LeftOut);
+        EXPECT_EQ(LeftOut, 1U);
+        Write(ListFileName(Algorithm), Bytes);
+        const std::string Tool = Algorithm == DigestAlgorithm::SHA1 ? "sha1sum" : "sha256sum";
+        const std::string Command =
+            "cd '" + Dir + "' && " + Tool + " --strict --quiet -c " + ListFileName(Algorithm);
+        EXPECT_EQ(std::system(Command.c_str()), 0) << Bytes;
+    }
+}
+
+// Stop while every read waits for a slow disk: the run finishes within 100 ms, the rows done keep
+// their verdicts and the rest are Stopped.
+TEST_F(ListRunTest, StopEndsEveryReadSoon)
+{
+    ParsedChecksumList List;
+    const std::string Bytes(1 << 20, 'x');
+    for (int File = 0; File < 40; ++File) {
+        const std::string Name = "f" + std::to_string(File);
+        Write(Name, Bytes);
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+    }
+    const SlowDisk Disk([](std::size_t) { return 20ms; });
+    ListRun Run;
+    Run.startCheck(Path("SHA1SUMS"), List);
+    // Some first rows done, so that Stop meets reads under way.
+    const auto Deadline = std::chrono::steady_clock::now() + 20s;
+    while (Run.counts().of(ListVerdict::OK) == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(1ms);
+    const auto Stopped = std::chrono::steady_clock::now();
+    Run.stop();
+    Run.wait();
+    EXPECT_LE(std::chrono::steady_clock::now() - Stopped, 100ms);
+
+    const ListCounts Counts = Run.counts();
+    EXPECT_GE(Counts.of(ListVerdict::OK), 1U);
+    EXPECT_GE(Counts.of(ListVerdict::Stopped), 1U);
+    EXPECT_EQ(Counts.of(ListVerdict::OK) + Counts.of(ListVerdict::Stopped), List.Lines.size());
+    EXPECT_EQ(Counts.of(ListVerdict::Pending), 0U);
+}
+
+// With more than one core the files are read side by side: a disk that counts the reads under way
+// sees more than one at once.
+TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core reads one file at a time";
+    ParsedChecksumList List;
+    for (int File = 0; File < 16; ++File) {
+        const std::string Name = "f" + std::to_string(File);
+        Write(Name, Name);
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA256, Name, DigestOf(DigestAlgorithm::SHA256, Name)));
+    }
+    std::atomic<int> UnderWay{0};
+    std::atomic<int> Most{0};
+    std::mutex ThreadsLock;
+    std::set<std::thread::id> Threads;
+    {
+        const SlowDisk Disk([&](std::size_t) {
+            const int Now = ++UnderWay;
+            int Seen = Most.load();
+            while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
+            }
+            {
+                const std::lock_guard Lock(ThreadsLock);
+                Threads.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(10ms);
+            --UnderWay;
+            return 0ms;
+        });
+        ListRun Run;
+        Run.startCheck(Path("SHA256SUMS"), List);
+        Run.wait();
+        EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
+        // One stream from the disk still reads cached files side by side, unless the system
+        // cannot tell what its cache holds.
+        if (Run.readers() == 1 && Most.load() == 1)
+            GTEST_SKIP() << "one stream from this disk, and no word from the page cache";
+    }
+    EXPECT_GE(Most.load(), 2);
+    EXPECT_GE(Threads.size(), 2U);
+}
+
+// From a rotating disk, long files that are not in the page cache are read one at a time. The
+// temporary folder tells which storage the test has; on any other the test says so and skips.
+TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
+{
+    if (StorageOf(Dir) != StorageKind::Rotating)
+        GTEST_SKIP() << "the temporary folder is not on a rotating disk";
+    ParsedChecksumList List;
+    const std::string Bytes(4 << 20, 'y');
+    for (int File = 0; File < 4; ++File) {
+        const std::string Name = "long" + std::to_string(File);
+        const Descriptor Written = Descriptor::Open(Write(Name, Bytes).c_str(), O_RDONLY);
+        // Written back and dropped, so that the read must come from the disk.
+        ASSERT_EQ(::fdatasync(Written.Get()), 0);
+        ASSERT_EQ(::posix_fadvise(Written.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+        List.Lines.push_back(
+            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+    }
+    std::atomic<int> UnderWay{0};
+    std::atomic<int> Most{0};
+    {
+        const SlowDisk Disk([&](std::size_t) {
+            const int Now = ++UnderWay;
+            int Seen = Most.load();
+            while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
+            }
+            std::this_thread::sleep_for(1ms);
+            --UnderWay;
+            return 0ms;
+        });
+        ListRun Run;
+        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.wait();
+        EXPECT_EQ(Run.readers(), 1U);
+        EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
+    }
+    EXPECT_EQ(Most.load(), 1);
+}
+
+} // namespace
