@@ -31,11 +31,14 @@ struct FileDigestRequest {
     bool CheckAttack = false;
     // Reports and pauses as SHA1File gives them; nullptr for none.
     HashProgressReceiver *Window = nullptr;
-    // When set, raised by the bytes digested as the read goes on (relaxed; a few per 64 KiB), so
-    // that a caller hashing many files can show progress over all bytes without a receiver.
+    // When set, raised by the bytes digested as the read goes on (relaxed; once per 64 KiB and at
+    // the end), so that a caller hashing many files can show progress over all bytes without a
+    // receiver. Whatever the outcome, the bytes digested are all added: the file's size when it
+    // succeeded.
     std::atomic<std::uint64_t> *BytesDone = nullptr;
     // When set and true, the read ends with Cancelled within a few milliseconds, also while it
-    // waits for a slow disk.
+    // waits for a slow disk (a read already under way still ends first; it is one read of at
+    // most 256 KiB).
     const std::atomic<bool> *Stop = nullptr;
 };
 
@@ -49,7 +52,8 @@ struct FileDigestResult {
     bool AttackFound = false;
 };
 
-// DigestFile digests the file FileName (the bytes the kernel sees). A file too small to gain from
-// reading ahead (a few hundred KiB) is read on the calling thread, so hashing many small files
-// starts no thread per file.
+// DigestFile digests the file FileName (the bytes the kernel sees). Without a Window, a file too
+// small to gain from reading ahead (below 512 KiB) is read on the calling thread, so hashing many
+// small files starts no thread per file; with one, the read-ahead always runs, so that the window
+// can pause while the disk is slow.
 FileDigestResult DigestFile(const std::string &FileName, const FileDigestRequest &Request);

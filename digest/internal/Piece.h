@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "digest/SHA256.h"
 #include "digest/SHAKitbox.h"
 #include "digest/internal/CollisionDetect.h"
 
@@ -39,10 +40,12 @@ struct Piece {
 inline constexpr std::uint32_t kFetchStep = 1024;
 inline constexpr std::size_t kFetchAhead = 4096;
 
-// UpdateFetchingAhead is SHA1Update on Length bytes at Data, asking for the bytes ahead of them up
-// to FetchEnd meanwhile. Inline, as the digest loop calls it for every piece.
-inline void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data,
-                                std::uint32_t Length, const std::uint8_t *FetchEnd)
+// FeedFetchingAhead hands Length bytes at Data to Feed(Data, Length) in steps of kFetchStep,
+// asking for the bytes ahead of them up to FetchEnd meanwhile. Inline, as the digest loop calls it
+// for every piece.
+template <typename Feed>
+inline void FeedFetchingAhead(const std::uint8_t *Data, std::uint32_t Length,
+                              const std::uint8_t *FetchEnd, Feed &&Update)
 {
     for (std::uint32_t Done = 0; Done < Length;) {
         const std::uint32_t Step = std::min(kFetchStep, Length - Done);
@@ -53,9 +56,29 @@ inline void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data,
             for (std::size_t Line = 0; Line < Fetch; Line += 64)
                 __builtin_prefetch(Ahead + Line);
         }
-        SHA1Update(Context, At, Step);
+        Update(At, Step);
         Done += Step;
     }
+}
+
+// UpdateFetchingAhead is SHA1Update on Length bytes at Data, asking for the bytes ahead of them up
+// to FetchEnd meanwhile.
+inline void UpdateFetchingAhead(TSHA1Context &Context, const std::uint8_t *Data,
+                                std::uint32_t Length, const std::uint8_t *FetchEnd)
+{
+    FeedFetchingAhead(Data, Length, FetchEnd, [&](const std::uint8_t *At, std::uint32_t Step) {
+        SHA1Update(Context, At, Step);
+    });
+}
+
+// UpdateFetchingAhead is SHA256Update on Length bytes at Data, asking for the bytes ahead of them
+// up to FetchEnd meanwhile.
+inline void UpdateFetchingAhead(TSHA256Context &Context, const std::uint8_t *Data,
+                                std::uint32_t Length, const std::uint8_t *FetchEnd)
+{
+    FeedFetchingAhead(Data, Length, FetchEnd, [&](const std::uint8_t *At, std::uint32_t Step) {
+        SHA256Update(Context, At, Step);
+    });
 }
 
 } // namespace kvsha1::internal

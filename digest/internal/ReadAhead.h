@@ -34,6 +34,14 @@ inline constexpr std::size_t kSlotSize = std::size_t(256) << 10;
 inline constexpr std::size_t kRingSize = kSlots * kSlotSize;
 static_assert(kSlotSize % kPieceSize == 0);
 
+// A file smaller than this, digested without a window, is read on the calling thread. Below two
+// slots the reader could run at most one slot ahead of the digest, and what that overlap saves
+// (copying a few hundred KiB out of the page cache, some 50 µs) is no more than starting and
+// joining a thread and touching a fresh ring cost; a caller that hashes many small files at once
+// keeps every core busy with digests instead. With a window the read-ahead always runs, as only
+// it lets the window pause while a slow disk delivers.
+inline constexpr std::uint64_t kReadAheadFrom = 2 * kSlotSize;
+
 // Once the ring is full, the reader waits until this many slots are free again. Each time the
 // caller wakes the reader costs it a system call, and waking it for every slot given back would
 // take a few percent of the digest.

@@ -4,11 +4,16 @@
 
 #include "digest/SHA1File.h"
 
+#include "digest/FileDigest.h"
+#include "digest/internal/ReadAhead.h"
+
 #include "digest/tests/CollisionFixtures.h"
 #include "testsupport/ExclusivelyLockable.h"
 #include "testsupport/SlowDisk.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +24,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <openssl/evp.h>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -26,6 +32,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -998,6 +1005,206 @@ TEST_F(SHA1FileTest, SystemFileOfUnknownSizeGivesNoDigest)
         EXPECT_EQ(Window.Events, Paused({0}));
         EXPECT_EQ(Digest, kUntouched);
     }
+}
+
+// DigestFile, the same digest for both algorithms and for callers without a window: its digests
+// on both sides of the size below which it reads on the calling thread, its stop flag and byte
+// count, and the outcomes that reading on the calling thread must keep.
+using DigestFileTest = SHA1FileTest;
+
+std::array<std::uint8_t, 32> OpenSSLDigest(DigestAlgorithm Algorithm,
+                                           const std::vector<std::uint8_t> &Bytes)
+{
+    std::array<std::uint8_t, 32> Digest{};
+    EVP_Digest(Bytes.data(), Bytes.size(), Digest.data(), nullptr,
+               Algorithm == DigestAlgorithm::SHA1 ? EVP_sha1() : EVP_sha256(), nullptr);
+    return Digest;
+}
+
+FileDigestRequest Quiet(DigestAlgorithm Algorithm, bool CheckAttack = false)
+{
+    FileDigestRequest Request;
+    Request.Algorithm = Algorithm;
+    Request.CheckAttack = CheckAttack;
+    return Request;
+}
+
+TEST_F(DigestFileTest, DigestSizeAndByteCountBySize)
+{
+    using kvsha1::internal::kReadAheadFrom;
+    const struct {
+        DigestAlgorithm Algorithm;
+        bool CheckAttack;
+    } Kinds[] = {
+        {DigestAlgorithm::SHA256, false},
+        {DigestAlgorithm::SHA1, false},
+        {DigestAlgorithm::SHA1, true},
+    };
+    for (const std::size_t Size :
+         {std::size_t(0), std::size_t(1), std::size_t(4097), std::size_t(3 * 65536 + 100),
+          std::size_t(kReadAheadFrom - 1), std::size_t(kReadAheadFrom), std::size_t(3 << 20) + 5}) {
+        const auto Bytes = RandomBytes(Size);
+        const std::string P = Write("data.bin", Bytes);
+        for (const auto &Kind : Kinds) {
+            SCOPED_TRACE(::testing::Message() << Size << " bytes, SHA-"
+                                              << (Kind.Algorithm == DigestAlgorithm::SHA1 ? 1 : 256)
+                                              << (Kind.CheckAttack ? " checked" : ""));
+            std::atomic<std::uint64_t> BytesDone = 0;
+            FileDigestRequest Request = Quiet(Kind.Algorithm, Kind.CheckAttack);
+            Request.BytesDone = &BytesDone;
+            const FileDigestResult Result = DigestFile(P, Request);
+            ASSERT_TRUE(Result.Outcome.Succeeded());
+            EXPECT_EQ(Result.Digest, OpenSSLDigest(Kind.Algorithm, Bytes));
+            EXPECT_EQ(Result.Size, Size);
+            EXPECT_EQ(BytesDone.load(), Size);
+            EXPECT_FALSE(Result.AttackFound);
+        }
+    }
+    const FileDigestResult Missing = DigestFile(Path("none"), Quiet(DigestAlgorithm::SHA256));
+    EXPECT_EQ(Missing.Outcome.Status, FileStatus::NotFound);
+    EXPECT_EQ(Missing.Size, 0u);
+}
+
+// The public collisions are small files, read on the calling thread: the filter runs there too.
+TEST_F(DigestFileTest, CollisionFoundInASmallFile)
+{
+    for (const auto &Case : collision_fixtures::kFixtures) {
+        SCOPED_TRACE(Case.File);
+        const auto Bytes = collision_fixtures::Fixture(Case.File);
+        const std::string P = Write("collision.bin", Bytes);
+        const FileDigestResult Result = DigestFile(P, Quiet(DigestAlgorithm::SHA1, true));
+        ASSERT_TRUE(Result.Outcome.Succeeded());
+        EXPECT_TRUE(Result.AttackFound);
+        EXPECT_EQ(Result.Digest, OpenSSLDigest(DigestAlgorithm::SHA1, Bytes));
+    }
+}
+
+// Which thread reads the file shows whether the read-ahead started: the slow disk's delay runs on
+// the thread that made the read. A window always gets the read-ahead, which lets it pause.
+TEST_F(DigestFileTest, SmallFileWithoutWindowIsReadOnTheCallingThread)
+{
+    using kvsha1::internal::kReadAheadFrom;
+    const struct {
+        std::size_t Size;
+        bool Window;
+        bool ReadHere;
+    } Cases[] = {
+        {0, false, true},
+        {kReadAheadFrom - 1, false, true},
+        {kReadAheadFrom, false, false},
+        {4096, true, false},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(::testing::Message() << Case.Size << (Case.Window ? " with a window" : ""));
+        const std::string P = Write("data.bin", RandomBytes(Case.Size));
+        std::vector<std::thread::id> Readers;
+        const SlowDisk Disk([&](std::size_t) {
+            Readers.push_back(std::this_thread::get_id());
+            return std::chrono::seconds(0);
+        });
+        Recorder Window;
+        FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
+        Request.Window = Case.Window ? &Window : nullptr;
+        ASSERT_TRUE(DigestFile(P, Request).Outcome.Succeeded());
+        ASSERT_FALSE(Readers.empty());
+        for (const std::thread::id Reader : Readers)
+            EXPECT_EQ(Reader == std::this_thread::get_id(), Case.ReadHere);
+    }
+}
+
+// A stop ends the digest with Cancelled soon after it is raised, on a disk so slow that the whole
+// file would take seconds: before the open, or while the read-ahead or the calling thread waits
+// for the disk. The read under way may finish first (25 or 50 ms here), and no more.
+TEST_F(DigestFileTest, StopEndsTheDigestSoon)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char *Name;
+        std::size_t Size;
+        std::chrono::milliseconds PerRead;
+        std::optional<std::chrono::milliseconds> StopAfter; // none: before the call
+    } Cases[] = {
+        {"before the call", 1 << 20, 25ms, std::nullopt},
+        {"during the read-ahead", 16 << 20, 25ms, 100ms},
+        {"during a read on the calling thread", 448 << 10, 50ms, 100ms},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string P = Write("slow.bin", RandomBytes(Case.Size));
+        const SlowDisk Disk([&](std::size_t Bytes) { return Bytes == 0 ? 0ms : Case.PerRead; });
+        std::atomic<bool> Stop = !Case.StopAfter;
+        std::atomic<std::uint64_t> BytesDone = 0;
+        FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
+        Request.Stop = &Stop;
+        Request.BytesDone = &BytesDone;
+
+        const auto Start = std::chrono::steady_clock::now();
+        std::thread Stopper;
+        if (Case.StopAfter)
+            Stopper = std::thread([&] {
+                std::this_thread::sleep_for(*Case.StopAfter);
+                Stop = true;
+            });
+        const FileDigestResult Result = DigestFile(P, Request);
+        const auto Took = std::chrono::steady_clock::now() - Start;
+        if (Stopper.joinable())
+            Stopper.join();
+
+        EXPECT_EQ(Result.Outcome.Status, FileStatus::Cancelled);
+        EXPECT_LT(Took, Case.StopAfter.value_or(0ms) + 100ms);
+        // Some of the file before a stop that came late, none before one that came first.
+        EXPECT_LT(BytesDone.load(), Case.Size);
+        EXPECT_EQ(BytesDone.load() == 0, !Case.StopAfter.has_value());
+    }
+}
+
+// Read on the calling thread, a file still gives no digest when it changes during the read, when
+// a program opens it for writing meanwhile, or when it reads to another size than it has. The
+// deed comes after the first read.
+TEST_F(DigestFileTest, SmallFileKeepsTheChecks)
+{
+    std::vector<int> KeptOpen;
+    const auto Appends = [](const std::string &P) {
+        const int Descriptor = ::open(P.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const bool Written = ::write(Descriptor, "x", 1) == 1;
+        ::close(Descriptor);
+        return Written;
+    };
+    const auto OpensForWriting = [&](const std::string &P) {
+        KeptOpen.push_back(::open(P.c_str(), O_WRONLY | O_CLOEXEC));
+        return KeptOpen.back() >= 0;
+    };
+    const struct {
+        const char *Name;
+        std::function<bool(const std::string &P)> Deed;
+        bool NeedsLease;
+        FileStatus Expected;
+    } Cases[] = {
+        {"appended to", Appends, false, FileStatus::Changed},
+        {"opened for writing", OpensForWriting, true, FileStatus::BeingWritten},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string P = Write("small.bin", RandomBytes(200000));
+        if (Case.NeedsLease && !Leased(P)) {
+            std::cout << "[   NOTE   ] this file system lends no leases\n";
+            continue;
+        }
+        bool Done = false;
+        {
+            const SlowDisk Disk([&](std::size_t) {
+                if (!Done)
+                    Done = Case.Deed(P);
+                return std::chrono::seconds(0);
+            });
+            EXPECT_EQ(DigestFile(P, Quiet(DigestAlgorithm::SHA256)).Outcome.Status, Case.Expected);
+        }
+        EXPECT_TRUE(Done);
+    }
+    for (const int Descriptor : KeptOpen)
+        ::close(Descriptor);
+    EXPECT_EQ(DigestFile("/proc/self/status", Quiet(DigestAlgorithm::SHA256)).Outcome.Status,
+              FileStatus::SizeUnknown);
 }
 
 } // namespace
