@@ -399,8 +399,8 @@ ListCommandLine RunListCommandLine()
             return Result;
         }
         const QByteArray &Name = Parameters[I + 1];
-        Result.Opened =
-            (Check ? OpenCheckWindow(nullptr, Name) : OpenCreateWindow(nullptr, Name)) != nullptr;
+        Result.Window = Check ? OpenCheckWindow(nullptr, Name) : OpenCreateWindow(nullptr, Name);
+        Result.Opened = Result.Window != nullptr;
         Result.ExitCode = Result.Opened ? 0 : 1;
         return Result;
     }

@@ -53,6 +53,7 @@ void OpenDropped(QWidget *Owner, const QList<QByteArray> &Names);
 struct ListCommandLine {
     bool Found = false;  // --check or --create was given
     bool Opened = false; // and a list window is open
-    int ExitCode = 0;    // when none opened: 2 for a switch without its name, 1 otherwise
+    TfrmList *Window = nullptr;
+    int ExitCode = 0; // when none opened: 2 for a switch without its name, 1 otherwise
 };
 ListCommandLine RunListCommandLine();

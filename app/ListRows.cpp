@@ -157,7 +157,11 @@ QString ListRowModel::resultText(std::size_t Index) const
 
 QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
 {
-    if (!Index.isValid() || Index.row() >= rowCount() || Role != Qt::DisplayRole)
+    if (!Index.isValid() || Index.row() >= rowCount())
+        return {};
+    if (Role == Qt::TextAlignmentRole && Index.column() == SizeColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (Role != Qt::DisplayRole)
         return {};
     const std::size_t Row = listIndex(Index.row());
     switch (Index.column()) {

@@ -300,7 +300,12 @@ void TfrmList::Finish()
             Lines << IIf(Swedish, QStringLiteral("Listan %1 skrevs."),
                          QStringLiteral("The list %1 was written."))
                          .arg(ShownPath(m_job.ListName));
-            if (LeftOut != 0)
+            if (LeftOut == 1)
+                Lines << IIf(Swedish,
+                             QStringLiteral("1 fil kunde inte läsas och är inte med i listan."),
+                             QStringLiteral("1 file could not be read and is left out of the "
+                                            "list."));
+            else if (LeftOut != 0)
                 Lines << IIf(Swedish,
                              QStringLiteral("%1 filer kunde inte läsas och är inte med i listan."),
                              QStringLiteral("%1 files could not be read and are left out of the "
