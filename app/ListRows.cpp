@@ -161,6 +161,9 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
         return {};
     if (Role == Qt::TextAlignmentRole && Index.column() == SizeColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // A reason too long for its column can be read whole in the tool tip.
+    if (Role == Qt::ToolTipRole && Index.column() == ResultColumn)
+        return resultText(listIndex(Index.row()));
     if (Role != Qt::DisplayRole)
         return {};
     const std::size_t Row = listIndex(Index.row());

@@ -116,7 +116,7 @@ void TfrmList::SetUpControls()
     tblRows->verticalHeader()->setDefaultSectionSize(tblRows->fontMetrics().height() + 6);
     tblRows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tblRows->horizontalHeader()->setStretchLastSection(true);
-    tblRows->setColumnWidth(ListRowModel::NameColumn, 380);
+    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
     tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
     tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
     tblRows->installEventFilter(this);
@@ -149,7 +149,7 @@ void TfrmList::SetUpControls()
     Layout->addWidget(tblRows, 1);
     Layout->addLayout(Bar);
     Layout->addWidget(lblSummary);
-    resize(760, 480);
+    resize(880, 480);
 
     // A shortcut of the window sees Esc wherever the focus is.
     auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -212,7 +212,7 @@ QString TfrmList::CountsText() const
     Add(Counts.of(ListVerdict::NotChecked), QStringLiteral("inte kontrollerade"),
         QStringLiteral("not checked"));
     Add(Counts.of(ListVerdict::Stopped), QStringLiteral("stoppade"), QStringLiteral("stopped"));
-    Add(Counts.of(ListVerdict::Pending), QStringLiteral("väntar"), QStringLiteral("waiting"));
+    Add(Counts.of(ListVerdict::Pending), QStringLiteral("kvar"), QStringLiteral("left"));
     const QString Noun = Files == 1
                              ? IIf(Swedish, QStringLiteral("fil"), QStringLiteral("file"))
                              : IIf(Swedish, QStringLiteral("filer"), QStringLiteral("files"));
