@@ -5,6 +5,7 @@
 #include "app/ListWindow.h"
 #include "app/ListOpen.h"
 #include "app/tests/WindowTest.h"
+#include "fileio/FileAccess.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
 #include "testsupport/ModalAnswerer.h"
@@ -33,6 +34,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +245,44 @@ private slots:
         QCOMPARE(Window->btnStop->text(), language == u"/ENGLISH" ? u"&Close"_qs : u"&Stäng"_qs);
         QCOMPARE(Window->tblRows->model()->headerData(0, Qt::Horizontal).toString(),
                  language == u"/ENGLISH" ? u"Name"_qs : u"Namn"_qs);
+    }
+
+    // A file that another program has open for writing is read as changed, never as OK: the
+    // lease that the read asks for tells of the writer before any byte of it shows.
+    void changedWhileRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("English") << u"/ENGLISH"_qs
+                                 << u"changed while read: another program is writing to it"_qs
+                                 << u"1 file: 0 OK, 1 changed while read"_qs;
+        QTest::newRow("Swedish")
+            << u"/SWEDISH"_qs << u"ändrades medan den lästes: ett annat program skriver till den"_qs
+            << u"1 fil: 0 OK, 1 ändrades medan de lästes"_qs;
+    }
+    void changedWhileRead()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, result);
+        QFETCH(QString, summary);
+        platform::setCommandLineParameters(QStringList{language});
+        const QString Name = m_folder->filePath("being written");
+        QVERIFY(WriteFile(Name, "old"));
+        {
+            LockedReadFile Probe;
+            if (!Probe.Open(QFile::encodeName(Name).toStdString()).Succeeded() || !Probe.Leased())
+                QSKIP("this file system lends no leases, which alone tell of a writer");
+        }
+        const int Held = ::open(QFile::encodeName(Name).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(Held >= 0);
+        const auto Release = qScopeGuard([Held] { ::close(Held); });
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(List, Sha1("old") + "  being written\n"));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Shown(*Window), (QList{qMakePair(u"being written"_qs, result)}));
+        QCOMPARE(Window->lblSummary->text(), summary);
     }
 
     // A list whose names lead nowhere here says so, not a wall of "missing".
