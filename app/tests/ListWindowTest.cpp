@@ -32,8 +32,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,6 +480,48 @@ private slots:
                  qPrintable(Window->prgBytes->format()));
         QTest::mouseClick(Window->btnStop, Qt::LeftButton);
         QVERIFY(WaitFinished(Window, 2000));
+    }
+
+    // With 100,000 rows moving as their verdicts come, the window still handles its events at
+    // least every 100 ms. What the window's thread does between two ticks of a 10 ms timer is
+    // measured in that thread's processor time, so that a machine whose cores the run (and
+    // anything else) keeps busy does not count against the window.
+    void answersWithManyRows()
+    {
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QByteArray List;
+        const QByteArray Line = Sha1("a") + "  a\n";
+        for (int Row = 0; Row < 100000; ++Row)
+            List += Row % 2 ? Line : Sha1("b") + "  missing " + QByteArray::number(Row) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        const auto ThreadTime = [] {
+            timespec Now{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+            return qint64(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000;
+        };
+        QElapsedTimer Clock;
+        qint64 Busiest = 0;
+        qint64 Longest = 0;
+        qint64 Last = ThreadTime();
+        QTimer Probe;
+        Probe.setInterval(10);
+        connect(&Probe, &QTimer::timeout, this, [&] {
+            Longest = std::max(Longest, Clock.restart());
+            const qint64 Now = ThreadTime();
+            Busiest = std::max(Busiest, Now - Last);
+            Last = Now;
+        });
+        Clock.start();
+        Probe.start();
+        QVERIFY(WaitFinished(Window, 60000));
+        QCOMPARE(Window->tblRows->model()->rowCount(), 100000);
+        QCOMPARE(Window->run().counts().of(ListVerdict::OK), 50000u);
+        qInfo("between two ticks: at most %lld ms of the thread's time, %lld ms in all", Busiest,
+              Longest);
+        QVERIFY2(Busiest < 100, qPrintable(QString::number(Busiest)));
     }
 
     // Bad input gives one clear error box, and no window and no file.
