@@ -143,8 +143,8 @@ std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
     Dialog->setObjectName(QStringLiteral("dlgListAlgorithm"));
     Dialog->setWindowTitle(IIf(Swedish, QStringLiteral("Skapa lista med kontrollsummor"),
                                QStringLiteral("Create a checksum list")));
-    Dialog->setLabelText(IIf(Swedish, QStringLiteral("&Algoritm för listan:"),
-                             QStringLiteral("&Algorithm of the list:")));
+    Dialog->setLabelText(IIf(Swedish, QStringLiteral("Algoritm för listan:"),
+                             QStringLiteral("Algorithm of the list:")));
     Dialog->setComboBoxItems(Choices);
     Dialog->setComboBoxEditable(false);
     const bool Chosen = Dialog->exec() == QDialog::Accepted && Dialog;
