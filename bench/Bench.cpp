@@ -1,4 +1,5 @@
-// kvsha1_bench: how fast the SHA-1 engine is against its peers on this machine, in one run.
+// kvsha1_bench: how fast the SHA-1 and SHA-256 engines are against their peers on this machine,
+// in one run.
 //
 // Every figure is the median of several runs, and every comparison is printed as a ratio measured
 // in the same run, so that a busy machine disturbs both sides alike. Contestants are interleaved
@@ -23,6 +24,8 @@
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
 //      every readable regular file under /usr through the detector;
+//  11. SHA-256 in memory: each compression variant, the whole engine, and OpenSSL's SHA-256 (EVP);
+//  12. a checksum list of a million lines parsed, and its memory;
 //  13. checksum lists checked by the list window's engine on every core, against the limit of
 //      the cores and the engine in memory, sha1sum -c, sha256sum -c and rhash -c, and in files per
 //      second on 20,000 small files (wall time).
@@ -41,6 +44,7 @@
 
 #include "bench/Sections.h"
 #include "digest/internal/SHA1Blocks.h"
+#include "digest/internal/SHA256Blocks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +61,8 @@ namespace {
 using namespace bench;
 using kvsha1::internal::SHA1Variant;
 using kvsha1::internal::SHA1Variants;
+using kvsha1::internal::SHA256Variant;
+using kvsha1::internal::SHA256Variants;
 
 std::string CpuModel()
 {
@@ -141,6 +147,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
+        return ListParseMemory();
 
     Options O;
     if (!ParseOptions(Argc, Argv, O)) {
@@ -166,19 +174,27 @@ int main(int Argc, char **Argv)
                     : V.CpuHasIt ? "yes"
                                  : "CPU lacks it");
     std::printf("; SHA1Update uses %s\n", kvsha1::internal::SHA1ChosenVariant().Name);
+    std::printf("SHA-256 variants:");
+    for (const SHA256Variant &V : SHA256Variants())
+        std::printf(" %s (%s)", V.Name,
+                    !V.Function  ? "not built"
+                    : V.CpuHasIt ? "yes"
+                                 : "CPU lacks it");
+    std::printf("; SHA256Update uses %s\n", kvsha1::internal::SHA256ChosenVariant().Name);
 
     // Section 10 takes many minutes, so it runs only when asked for by number.
-    constexpr int kOnlyWhenAsked = 10;
     const struct {
         int Number;
         void (*Run)(const Options &);
+        bool OnlyWhenAsked;
     } Sections[] = {
-        {1, MemorySection},   {2, Sha1sumSection},     {3, TextPanelSection}, {4, FileSection},
-        {5, ColdSection},     {6, WindowSection},      {7, StartupSection},   {8, LongWorkSection},
-        {9, DetectorSection}, {10, FalseAlarmSection}, {13, ListsSection},
-    };
+        {1, MemorySection, false},     {2, Sha1sumSection, false},  {3, TextPanelSection, false},
+        {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
+        {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
+        {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false},
+        {13, ListsSection, false}};
     for (const auto &Section : Sections)
-        if (O.Only == Section.Number || (O.Only == 0 && Section.Number != kOnlyWhenAsked))
+        if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
             Section.Run(O);
     return 0;
 }

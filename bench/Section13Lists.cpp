@@ -5,6 +5,7 @@
 #include "bench/Sections.h"
 #include "digest/SHA256.h"
 #include "lists/ListRun.h"
+#include "lists/Storage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,8 +42,10 @@ public:
             for (std::size_t File = 0; File < Count; ++File, ++Number) {
                 char Name[32];
                 std::snprintf(Name, sizeof Name, "f%06zu.bin", Number);
-                if (!write(m_Path + '/' + Name, Size, Number, Chunk))
-                    return clear();
+                if (!write(m_Path + '/' + Name, Size, Number, Chunk)) {
+                    clear();
+                    return;
+                }
                 Listing.Files.push_back({Name, Size});
                 m_Bytes += double(Size);
             }
@@ -56,8 +59,10 @@ public:
             std::size_t LeftOut = 0;
             const std::string Bytes = Run.createdList(&LeftOut);
             std::ofstream Out(list(Algorithm), std::ios::binary);
-            if (LeftOut != 0 || !(Out << Bytes) || !Out.flush())
-                return clear();
+            if (LeftOut != 0 || !(Out << Bytes) || !Out.flush()) {
+                clear();
+                return;
+            }
         }
     }
     ~ListFolder() { clear(); }
@@ -152,7 +157,8 @@ std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer,
 // RhashChecks tells whether rhash is there and reads the folder's SHA1SUMS as the others do.
 bool RhashChecks(const ListFolder &Folder)
 {
-    return ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)() > 0;
+    return RunCommand({"sh", "-c", "command -v rhash"}) &&
+           ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)() > 0;
 }
 
 // AgainstLimit prints the engine's check (contestant 0) against the limit that Cores cores of the
@@ -190,6 +196,14 @@ void ListsSection(const Options &O)
             return;
         }
         const auto Bytes = std::size_t(Folder.bytes());
+        // Where the folder's disk takes one stream at a time, the engine still reads these files
+        // on every core, since the page cache holds them; say which case this is.
+        const StorageKind Storage = StorageOf(Folder.path());
+        std::printf("   the folder's storage: %s\n",
+                    Storage == StorageKind::Parallel ? "read in parallel"
+                    : Storage == StorageKind::Rotating
+                        ? "a rotating disk (cached files still in parallel)"
+                        : "a network file system (cached files still in parallel)");
         std::printf("   2 files of 512 MiB and 2,000 of 16 KiB, cached; SHA1SUMS\n");
         const bool Rhash = RhashChecks(Folder);
         if (!Rhash)

@@ -39,7 +39,10 @@ void DetectorSection(const Options &O);
 // 10. False alarms: pseudo-random data and every readable regular file under /usr through the
 // detector.
 void FalseAlarmSection(const Options &O);
-
+// 11. In memory: each SHA-256 compression variant, the whole engine, and OpenSSL's SHA-256 (EVP).
+void Sha256Section(const Options &O);
+// 12. A checksum list of a million lines parsed, and the memory it takes with its rows.
+void ListParseSection(const Options &O);
 // 13. Checksum lists checked by the list window's engine on every core against the cores' limit,
 // sha1sum -c, sha256sum -c and rhash -c, and in files per second on many small files.
 void ListsSection(const Options &O);
@@ -48,6 +51,11 @@ void ListsSection(const Options &O);
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
 // finds no memory that earlier sections freed but kept, which would hide what the digest takes.
 int DigestFileMemory(const char *Path);
+
+// ListParseMemory runs in a fresh process of this program (section 12): it makes the section's list
+// and parses it, and prints the resident memory before, with the list made and the peak, in KiB,
+// and the rows parsed.
+int ListParseMemory();
 
 // MemoMemory runs in a fresh process of this program (section 8), so that no memory freed earlier
 // hides what the memo takes: it pastes MiB mebibytes into the window's memo, or a bare

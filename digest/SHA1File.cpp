@@ -1,3 +1,5 @@
+// SHA1File is DigestFile with SHA-1 and the window's receiver (FileDigest.cpp).
+
 #include "digest/SHA1File.h"
 
 #include "digest/FileDigest.h"

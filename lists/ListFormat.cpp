@@ -142,20 +142,20 @@ struct SplitLine {
 };
 
 // SplitBsd reads "<tag> (<name>) = <hex>" and "<tag>(<name>)= <hex>", with any blanks around the
-// '='. The digest holds no ')', so the last one ends the name, whatever the name holds.
-std::optional<SplitLine> SplitBsd(std::string_view Line)
+// '='. The digest holds no ')', so the last one ends the name, whatever the name holds. Digits is
+// the run of hex digits at the start of Line: a tag of hex digits alone is a GNU line's digest.
+std::optional<SplitLine> SplitBsd(std::string_view Line, std::size_t Digits)
 {
-    std::size_t TagEnd = 0;
+    std::size_t TagEnd = Digits;
     while (TagEnd < Line.size() && IsTagCharacter(Line[TagEnd]))
         ++TagEnd;
     std::size_t Open = TagEnd;
     if (Open < Line.size() && Line[Open] == ' ')
         ++Open;
-    // A tag of hex digits alone is a GNU line's digest before a name that starts with '('.
-    if (HexRun(Line) >= TagEnd || Open >= Line.size() || Line[Open] != '(')
+    if (TagEnd == Digits || Open >= Line.size() || Line[Open] != '(')
         return std::nullopt;
     const std::size_t Close = Line.rfind(')');
-    if (Close == std::string_view::npos || Close <= Open)
+    if (Close <= Open)
         return std::nullopt;
     std::size_t I = Close + 1;
     while (I < Line.size() && IsBlank(Line[I]))
@@ -165,15 +165,15 @@ std::optional<SplitLine> SplitBsd(std::string_view Line)
     ++I;
     while (I < Line.size() && IsBlank(Line[I]))
         ++I;
-    return SplitLine{Line.substr(I), Line.substr(Open + 1, Close - Open - 1),
-                     Line.substr(0, TagEnd)};
+    const std::string_view Digest = Line.substr(I);
+    if (HexRun(Digest) != Digest.size())
+        return std::nullopt;
+    return SplitLine{Digest, Line.substr(Open + 1, Close - Open - 1), Line.substr(0, TagEnd)};
 }
 
-std::optional<SplitLine> SplitGnu(std::string_view Line, GnuForm &Form)
+// SplitGnu reads the GNU forms, whose Digits hex digits are followed by a blank.
+std::optional<SplitLine> SplitGnu(std::string_view Line, std::size_t Digits, GnuForm &Form)
 {
-    const std::size_t Digits = HexRun(Line);
-    if (Digits == 0 || Digits + 1 >= Line.size() || !IsBlank(Line[Digits]))
-        return std::nullopt;
     std::string_view Rest = Line.substr(Digits + 1);
     // A name of one character is a name, even a blank or '*'.
     const bool ModeGiven = Rest.size() > 1 && (Rest[0] == ' ' || Rest[0] == '*');
@@ -188,8 +188,8 @@ std::optional<SplitLine> SplitGnu(std::string_view Line, GnuForm &Form)
     return SplitLine{Line.substr(0, Digits), Rest, {}};
 }
 
-// ParseRow reads one line of the list, without its line end, into Row; false when the line is
-// blank or a comment and gives no row.
+// ParseRow reads one line of the list, without its line end, into Row, a row fresh from its
+// constructor; false when the line is blank or a comment and gives no row.
 bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
 {
     std::size_t Start = 0;
@@ -207,10 +207,11 @@ bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
     const bool Escaped = Text.front() == '\\';
     if (Escaped)
         Text.remove_prefix(1);
-    std::optional<SplitLine> Split = SplitBsd(Text);
-    if (!Split)
-        Split = SplitGnu(Text, Form);
-    if (!Split || Split->Name.empty() || HexRun(Split->Digest) != Split->Digest.size())
+    const std::size_t Run = HexRun(Text);
+    const std::optional<SplitLine> Split = Run != 0 && Run < Text.size() && IsBlank(Text[Run])
+                                               ? SplitGnu(Text, Run, Form)
+                                               : SplitBsd(Text, Run);
+    if (!Split || Split->Name.empty())
         return Malformed();
 
     const std::size_t Digits = Split->Digest.size();
@@ -286,7 +287,6 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
     GnuForm Form = GnuForm::Undecided;
     Armour Where = Armour::Outside;
     bool AnyDigest = false;
-    ListLine Row;
     std::uint32_t Number = 0;
     for (std::size_t At = 0; At < Bytes.size();) {
         const char *End =
@@ -326,12 +326,14 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
             continue;
         }
 
-        if (!ParseRow(Line, Form, Row))
+        // Parsed in place: a row moved into the list would cost as much again as its parse.
+        ListLine &Row = List.Lines.emplace_back();
+        if (!ParseRow(Line, Form, Row)) {
+            List.Lines.pop_back();
             continue;
+        }
         Row.LineNumber = Number;
         AnyDigest = AnyDigest || Row.Kind != ListLineKind::Malformed;
-        List.Lines.push_back(std::move(Row));
-        Row = ListLine();
     }
     if (AnyDigest)
         return ListProblem::None;

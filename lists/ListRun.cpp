@@ -124,6 +124,7 @@ void ListRun::launch(bool LearnSizes)
     m_Working.store(Readers + (LearnSizes ? 1 : 0), std::memory_order_relaxed);
     unsigned Started = 0;
     try {
+        m_Threads.reserve(Readers + 1);
         if (LearnSizes) {
             m_Threads.emplace_back([this] { learnSizes(); });
             ++Started;

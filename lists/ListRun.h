@@ -69,7 +69,7 @@ struct ListCounts {
 
 // ResolveListedName gives the file that a list at ListFileName means by Name: Name as it stands
 // when it starts with '/', else Name after the list's folder and a '/'. Names are bytes and are
-// never tidied: "../x" stays as it is and the kernel follows it, as sha1sum -c would.
+// never tidied: "../x" stays as it is, for the kernel to follow through whatever links lie there.
 std::string ResolveListedName(std::string_view ListFileName, std::string_view Name);
 
 class ListRun {
@@ -82,7 +82,8 @@ public:
     // startCheck checks the files that List names, List having been read from the file
     // ListFileName (its full name, bytes: relative names in it are taken from that folder). One
     // row per line of List; rows of kind OtherAlgorithm and Malformed are NotChecked at once.
-    // SHA-1 files are read with the collision check. A run starts once.
+    // SHA-1 files are read with the collision check. A run starts once. Hand List over with
+    // std::move: a copy of a list of a million lines would cost the window a noticeable pause.
     void startCheck(std::string ListFileName, ParsedChecksumList List);
 
     // startCreate digests with Algorithm every file of Listing, found below Folder: one row per

@@ -1,5 +1,5 @@
 // The bytes of one file as the read-ahead reads them: reads at an offset through the system's page
-// cache or past it, and what the cache holds. SHA1File reads the file that it opened through a
+// cache or past it, and what the cache holds. DigestFile reads the file that it opened through a
 // FileSource; the read-ahead's tests put a scripted source in its place, which answers on any
 // kernel as a test needs, and a slower disk is played by a source that wraps the file's own.
 
@@ -63,9 +63,9 @@ private:
 };
 
 // SetFileSourceWrapper is for the benchmark and the tests only; the program never calls it. While
-// a wrapper is set, SHA1File reads each file through the source that the wrapper makes of the
+// a wrapper is set, DigestFile reads each file through the source that the wrapper makes of the
 // file's own, which lets a slower disk be played on a machine whose files are all cached. An empty
-// wrapper ends that. Set it only while no SHA1File runs.
+// wrapper ends that. Set it only while no DigestFile runs.
 using FileSourceWrapper = std::function<std::unique_ptr<ByteSource>(ByteSource &File)>;
 void SetFileSourceWrapper(FileSourceWrapper Wrapper);
 

@@ -1,5 +1,5 @@
-// A piece of the file as the file digest takes it, and the digest of one piece with the bytes
-// ahead of it asked into the processor's cache meanwhile.
+// A piece of the file as the file digest takes it, and the digest of one piece (SHA-1 or SHA-256)
+// with the bytes ahead of it asked into the processor's cache meanwhile.
 
 #pragma once
 

@@ -35,11 +35,11 @@ inline constexpr std::size_t kRingSize = kSlots * kSlotSize;
 static_assert(kSlotSize % kPieceSize == 0);
 
 // A file smaller than this, digested without a window, is read on the calling thread. Below two
-// slots the reader could run at most one slot ahead of the digest, and what that overlap saves
-// (copying a few hundred KiB out of the page cache, some 50 µs) is no more than starting and
-// joining a thread and touching a fresh ring cost; a caller that hashes many small files at once
-// keeps every core busy with digests instead. With a window the read-ahead always runs, as only
-// it lets the window pause while a slow disk delivers.
+// slots the reader could run at most one slot ahead of the digest, and what that overlap saves,
+// copying at most a slot out of the page cache, is about what starting and joining a thread and
+// touching a fresh ring cost; a caller that hashes many small files at once keeps every core busy
+// with digests instead. With a window the read-ahead always runs, as only it lets the window pause
+// while a slow disk delivers.
 inline constexpr std::uint64_t kReadAheadFrom = 2 * kSlotSize;
 
 // Once the ring is full, the reader waits until this many slots are free again. Each time the

@@ -58,6 +58,10 @@ std::vector<std::size_t> Finish(ListRun &Run)
         const bool Finished = Run.finished();
         const std::vector<std::size_t> Taken = Run.takeFinished();
         Named.insert(Named.end(), Taken.begin(), Taken.end());
+        // As the window reads them while the run goes on: a row named has its verdict.
+        for (const std::size_t Index : Taken)
+            EXPECT_NE(Run.row(Index).Verdict, ListVerdict::Pending);
+        EXPECT_LE(Run.counts().of(ListVerdict::Pending), Run.rowCount());
         if (Finished || std::chrono::steady_clock::now() > Deadline)
             break;
         std::this_thread::sleep_for(5ms);
@@ -262,6 +266,30 @@ TEST_F(ListRunTest, CreatedListPassesTheGnuTools)
             "cd '" + Dir + "' && " + Tool + " --strict --quiet -c " + ListFileName(Algorithm);
         EXPECT_EQ(std::system(Command.c_str()), 0) << Bytes;
     }
+}
+
+// A file that grows while it is read is Changed, with the digest's own reason kept for the window.
+TEST_F(ListRunTest, FileWrittenWhileReadIsChanged)
+{
+    const std::string Bytes(256 << 10, 'z');
+    const std::string Name = Write("grows.bin", Bytes);
+    ParsedChecksumList List;
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA1, "grows.bin", DigestOf(DigestAlgorithm::SHA1, Bytes)));
+    std::atomic<bool> Grown{false};
+    {
+        const SlowDisk Disk([&](std::size_t) {
+            if (!Grown.exchange(true))
+                std::ofstream(Name, std::ios::binary | std::ios::app) << "more";
+            return 0ms;
+        });
+        ListRun Run;
+        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.wait();
+        EXPECT_EQ(Run.row(0).Verdict, ListVerdict::Changed);
+        EXPECT_EQ(Run.row(0).Reason.Status, FileStatus::Changed);
+    }
+    EXPECT_TRUE(Grown.load());
 }
 
 // Stop while every read waits for a slow disk: the run finishes within 100 ms, the rows done keep
