@@ -249,7 +249,7 @@ enum class Armour : std::uint8_t {
     Signature, // up to its end line
 };
 
-// ArmourLine compares a line with an armour line: OpenPGP ignores blanks at the end of it.
+// IsArmourLine compares a line with an armour line: OpenPGP ignores blanks at the end of it.
 bool IsArmourLine(std::string_view Line, std::string_view Armour)
 {
     while (!Line.empty() && IsBlank(Line.back()))
