@@ -41,7 +41,7 @@ public:
     // belong and lets the view repaint the sizes, which the run learns while rows wait.
     void refresh(ListRun &Run);
 
-    // RowText is the row shown at Row as copied: name, size and result separated by tabs.
+    // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
