@@ -11,7 +11,20 @@ namespace {
 
 constexpr std::array<const char *, 6> kUnits{"B", "kB", "MB", "GB", "TB", "PB"};
 
-QString SizeText(std::uint64_t Bytes)
+QString DurationText(std::uint64_t Seconds)
+{
+    if (Seconds < 60)
+        return QString::number(Seconds) + QStringLiteral(" s");
+    const std::uint64_t Minutes = (Seconds + 30) / 60;
+    if (Minutes < 60)
+        return QString::number(Minutes) + QStringLiteral(" min");
+    return QString::number(Minutes / 60) + QStringLiteral(" h ") + QString::number(Minutes % 60) +
+           QStringLiteral(" min");
+}
+
+} // namespace
+
+QString FileSizeText(std::uint64_t Bytes)
 {
     if (Bytes < 1000)
         return QString::number(Bytes) + QStringLiteral(" B");
@@ -31,24 +44,11 @@ QString SizeText(std::uint64_t Bytes)
     return QString::number((Bytes + Divisor / 2) / Divisor) + u' ' + Name;
 }
 
-QString DurationText(std::uint64_t Seconds)
-{
-    if (Seconds < 60)
-        return QString::number(Seconds) + QStringLiteral(" s");
-    const std::uint64_t Minutes = (Seconds + 30) / 60;
-    if (Minutes < 60)
-        return QString::number(Minutes) + QStringLiteral(" min");
-    return QString::number(Minutes / 60) + QStringLiteral(" h ") + QString::number(Minutes % 60) +
-           QStringLiteral(" min");
-}
-
-} // namespace
-
 QString FileProgressText(std::uint64_t Done, std::uint64_t Total, std::chrono::milliseconds Elapsed)
 {
     const bool Swedish = IsSwedish();
     const QString Sizes = IIf(Swedish, QStringLiteral("%1 av %2"), QStringLiteral("%1 of %2"))
-                              .arg(SizeText(Done), SizeText(Total));
+                              .arg(FileSizeText(Done), FileSizeText(Total));
     if (Done == 0 || Elapsed.count() <= 0)
         return Sizes;
     // In floating point: the remaining bytes times the milliseconds would overflow 64 bits for a
@@ -60,7 +60,7 @@ QString FileProgressText(std::uint64_t Done, std::uint64_t Total, std::chrono::m
     return IIf(Swedish, QStringLiteral("%1 – %2 kvar (%3/s)"),
                QStringLiteral("%1 – %2 left (%3/s)"))
         .arg(Sizes, DurationText(SecondsLeft),
-             SizeText(std::uint64_t(std::llround(BytesPerSecond))));
+             FileSizeText(std::uint64_t(std::llround(BytesPerSecond))));
 }
 
 FileProgress::FileProgress(QLineEdit &Box, platform::LauncherEntry &TaskBar, std::uint64_t Total)

@@ -35,6 +35,9 @@ inline constexpr std::chrono::milliseconds kProgressShownEvery{250};
 QString FileProgressText(std::uint64_t Done, std::uint64_t Total,
                          std::chrono::milliseconds Elapsed);
 
+// FileSizeText is one size as FileProgressText writes it: "806 MB", "1.2 GB", "999 B".
+QString FileSizeText(std::uint64_t Bytes);
+
 // FileProgress shows the progress of one hash for as long as it lives, from its construction, in
 // Box (whose text it owns meanwhile) and on TaskBar. Its end, however the hash ends, leaves Box
 // empty and TaskBar without progress.

@@ -135,6 +135,9 @@ void TfrmMain::ConnectHandlers()
         Box->installEventFilter(this);
 
     frmMainClient->installEventFilter(this);
+    connectHandler(mnuMainFileCheckList, &QAction::triggered, &TfrmMain::mnuMainFileCheckListClick);
+    connectHandler(mnuMainFileCreateList, &QAction::triggered,
+                   &TfrmMain::mnuMainFileCreateListClick);
     connectHandler(mnuMainFileAddUpdateIntegration, &QAction::triggered,
                    &TfrmMain::mnuMainFileAddUpdateIntegrationClick);
     connectHandler(mnuMainFileRemoveIntegration, &QAction::triggered,
@@ -171,6 +174,9 @@ void TfrmMain::FormCreateCaptions()
     mnuMainFileQuit->setText(QStringLiteral("&Quit!"));
     mnuMainHelp->setTitle(QStringLiteral("&Help"));
     mnuMainHelpAbout->setText(QStringLiteral("&About..."));
+    mnuMainFileCheckList->setText(QStringLiteral("&Check a checksum list..."));
+    // "C&reate" would share its access key with "&Remove integration".
+    mnuMainFileCreateList->setText(QStringLiteral("Cr&eate a checksum list..."));
     mnuMainFileAddUpdateIntegration->setText(
         QStringLiteral("&Add/update integration with file managers"));
     mnuMainFileRemoveIntegration->setText(QStringLiteral("&Remove integration with file managers"));

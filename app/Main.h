@@ -71,7 +71,10 @@ public:
     // FormPaint draws the separator lines; it runs inside every paint of frmMainClient.
     void FormPaint();
 
-    // The menu commands outside the two panels (MainCommands.cpp).
+    // The menu commands outside the two panels (MainCommands.cpp). The two for checksum lists
+    // open a list window of their own (ListWindow.h).
+    void mnuMainFileCheckListClick();
+    void mnuMainFileCreateListClick();
     void mnuMainFileAddUpdateIntegrationClick();
     void mnuMainFileRemoveIntegrationClick();
     void mnuMainHelpAboutClick();

@@ -1,8 +1,10 @@
-// The menu commands that have nothing to do with the two panels: the program's entry in the file
-// managers' context menus, and the About box.
+// The menu commands that have nothing to do with the two panels: the checksum lists, the program's
+// entry in the file managers' context menus, and the About box.
 
 #include "app/Main.h"
 
+#include "app/ListOpen.h"
+#include "app/ShownName.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Platform.h"
 #include "util/ErrorReason.h"
@@ -13,31 +15,6 @@ namespace {
 using platform::FileManager;
 using platform::IntegrationOutcome;
 using platform::IntegrationProblem;
-
-// VisiblePath shows a path's control characters as escapes: a line break inside a path would
-// otherwise split the line that names it, and the user could not tell what is wrong with it.
-QString VisiblePath(const QString &Path)
-{
-    QString Result;
-    for (const QChar C : Path) {
-        if (C == u'\n')
-            Result += QStringLiteral("\\n");
-        else if (C == u'\t')
-            Result += QStringLiteral("\\t");
-        else if (C.unicode() < 0x20 || C.unicode() == 0x7f)
-            Result += QStringLiteral("\\x%1").arg(uint(C.unicode()), 2, 16, QLatin1Char('0'));
-        else
-            Result += C;
-    }
-    return Result;
-}
-
-// ShownPath is a path as the user can read it: bytes that are not UTF-8 show as replacement
-// characters. It is only ever shown, never used to name a file.
-QString ShownPath(const QByteArray &Path)
-{
-    return VisiblePath(QString::fromUtf8(Path));
-}
 
 QString ProblemText(const IntegrationProblem &Problem, const QByteArray &Program)
 {
@@ -144,6 +121,16 @@ void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation, const Q
         ShowError(Owner, Lines.join(u'\n'), QString());
 }
 } // namespace
+
+void TfrmMain::mnuMainFileCheckListClick()
+{
+    ChooseListToCheck(this);
+}
+
+void TfrmMain::mnuMainFileCreateListClick()
+{
+    ChooseFolderToList(this);
+}
 
 void TfrmMain::mnuMainFileAddUpdateIntegrationClick()
 {

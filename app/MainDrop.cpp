@@ -15,6 +15,7 @@
 
 #include "app/Main.h"
 
+#include "app/FileDrag.h"
 #include "platform/Platform.h"
 
 #include <QDragEnterEvent>
@@ -23,46 +24,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-
-namespace {
-
-// LocalFileName gives the name of the local file that Url stands for, as the kernel's bytes. The
-// kernel knows nothing of a query or a fragment, so a "?" or "#" that the drag's source left
-// unencoded (as a terminal or a script may write a name) is part of the name: cut there, the name
-// would lead to another file or none, and a drop of a name as it stands is what the user meant.
-QByteArray LocalFileName(const QUrl &Url)
-{
-    QString Encoded = Url.path(QUrl::FullyEncoded);
-    if (Url.hasQuery())
-        Encoded += u'?' + Url.query(QUrl::FullyEncoded);
-    if (Url.hasFragment())
-        Encoded += u'#' + Url.fragment(QUrl::FullyEncoded);
-    return QByteArray::fromPercentEncoding(Encoded.toLatin1());
-}
-
-// IsFileDrag tells whether a drag brings file URLs only, as a file manager's does.
-bool IsFileDrag(const QMimeData *Data)
-{
-    if (!Data || !Data->hasUrls())
-        return false;
-    const QList<QUrl> Urls = Data->urls();
-    return !Urls.isEmpty() &&
-           std::all_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
-}
-
-// AcceptAsCopy accepts the drag with the copy action; false when the source does not offer one.
-bool AcceptAsCopy(QDropEvent *Event)
-{
-    if (!(Event->possibleActions() & Qt::CopyAction)) {
-        Event->ignore();
-        return false;
-    }
-    Event->setDropAction(Qt::CopyAction);
-    Event->accept();
-    return true;
-}
-
-} // namespace
 
 void TfrmMain::AcceptFileDrops()
 {
@@ -82,7 +43,7 @@ std::optional<QByteArray> TfrmMain::DroppedFileName(const QMimeData *Data) const
         return std::nullopt;
     const QUrl &Url = Urls.front();
     // Another machine's file (file://host/...) is not at that path here.
-    if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == u"localhost"))
+    if (!IsLocalUrl(Url))
         return std::nullopt;
     const QByteArray Name = LocalFileName(Url);
     // Folders, devices and names that lead nowhere are refused as the command line skips them.

@@ -1,4 +1,5 @@
-// The program's run once the application object exists: the main window and the event loop.
+// The program's run once the application object exists: the main window (or, for --check and
+// --create, a list window) and the event loop.
 
 #pragma once
 

@@ -132,7 +132,8 @@ private slots:
         QCOMPARE(Form.mnuMain->actions(), (QList<QAction *>{Form.mnuMainFile->menuAction(),
                                                             Form.mnuMainHelp->menuAction()}));
         QCOMPARE(Form.mnuMainFile->actions(),
-                 (QList<QAction *>{Form.mnuMainFileAddUpdateIntegration,
+                 (QList<QAction *>{Form.mnuMainFileCheckList, Form.mnuMainFileCreateList,
+                                   Form.mnuMainFileBreak2, Form.mnuMainFileAddUpdateIntegration,
                                    Form.mnuMainFileRemoveIntegration, Form.mnuMainFileBreak1,
                                    Form.mnuMainFileQuit}));
         QCOMPARE(Form.mnuMainHelp->actions(), QList<QAction *>{Form.mnuMainHelpAbout});

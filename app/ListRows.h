@@ -1,0 +1,70 @@
+// The table of the list window: one row per line of the list being checked (or per file of the
+// folder being listed), read from the run (lists/ListRun.h) and never copied, so a list of a
+// million lines costs the window a few bytes a row.
+//
+// Rows that are not OK come first, grouped by their verdict in the order of kVerdictOrder, then
+// the rows still waiting, then the OK rows; within a group, the list's order. The order is worked
+// out again by a counting sort whenever verdicts came (refresh, from the window's timer): linear
+// in the rows, well under a millisecond for 100,000. The view's selection follows its rows
+// through every move, so a user who selected rows to copy keeps them while the run goes on.
+//
+// Files of a new list that the walk of the folder could not reach (a folder without the right to
+// read it) have no row in the run; they are rows of their own here, after the run's, as not
+// readable.
+
+#pragma once
+
+#include "lists/FolderFiles.h"
+#include "lists/ListRun.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class ListRowModel : public QAbstractTableModel {
+public:
+    enum Column { NameColumn, SizeColumn, ResultColumn, ColumnCount };
+
+    // Run is the run whose rows are shown; Extra the walk's problems of a new list (none for a
+    // check). Creating tells how to word an OK row ("listed" rather than "OK").
+    ListRowModel(const ListRun &Run, std::vector<FolderProblem> Extra, bool Creating,
+                 QObject *Parent = nullptr);
+
+    int rowCount(const QModelIndex &Parent = {}) const override;
+    int columnCount(const QModelIndex &Parent = {}) const override;
+    QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation,
+                        int Role = Qt::DisplayRole) const override;
+
+    // refresh takes the verdicts that came since the last call, moves their rows where they now
+    // belong and lets the view repaint the sizes, which the run learns while rows wait.
+    void refresh(ListRun &Run);
+
+    // rowText is the row shown at Row as copied: name, size and result separated by tabs.
+    QString rowText(int Row) const;
+
+    // The row at Row in the list's order (the run's index); the walk's problems follow the run's
+    // rows.
+    std::size_t listIndex(int Row) const { return m_order[std::size_t(Row)]; }
+    ListVerdict verdict(int Row) const;
+
+private:
+    QString nameText(std::size_t Index) const;
+    QString sizeText(std::size_t Index) const;
+    QString resultText(std::size_t Index) const;
+    void sortRows();
+
+    const ListRun &m_run;
+    std::vector<FolderProblem> m_extra;
+    bool m_creating;
+    // The verdict of every run row as the table last showed it, and the rows in shown order.
+    std::vector<ListVerdict> m_verdicts;
+    std::vector<std::uint32_t> m_order;
+};
+
+// VerdictText is the word for Verdict in the result column and the language of the moment, with
+// Reason's wording after it where the verdict has one ("not readable: permission denied").
+// Creating words the verdicts of a new list's files.
+QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating,
+                    const QString &AlgorithmName = QString());
