@@ -67,11 +67,25 @@ TfrmList::TfrmList(ListJob Job)
     m_timer.setInterval(kListRefreshEvery);
     connect(&m_timer, &QTimer::timeout, this, [this] { RunHandler([this] { Refresh(); }); });
     m_timer.start();
+    // The end is shown as soon as it comes, not at the next tick: on a list that takes a second,
+    // a tick late would be a tenth of the time.
+    m_run.setOnFinished([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                RunHandler([this] {
+                    if (m_state != State::Done)
+                        Refresh();
+                });
+            },
+            Qt::QueuedConnection);
+    });
     Refresh();
 }
 
 TfrmList::~TfrmList()
 {
+    m_run.setOnFinished({});
     m_timer.stop();
     m_run.stop();
     m_taskBar.hideProgress();

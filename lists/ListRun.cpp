@@ -417,6 +417,16 @@ void ListRun::workerDone()
     {
         const std::lock_guard Lock(m_DoneLock);
         m_Done.store(true, std::memory_order_release);
+        if (m_OnFinished)
+            m_OnFinished();
     }
     m_DoneSignal.notify_all();
+}
+
+void ListRun::setOnFinished(std::function<void()> OnFinished)
+{
+    const std::lock_guard Lock(m_DoneLock);
+    m_OnFinished = std::move(OnFinished);
+    if (m_OnFinished && m_Done.load(std::memory_order_acquire))
+        m_OnFinished();
 }

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -98,11 +99,16 @@ public:
     // keep their verdicts.
     void stop();
 
-    // wait blocks until the run has finished (for tests and the benchmark; a window polls).
+    // wait blocks until the run has finished (for tests and the benchmark; a window is told).
     void wait();
 
     // finished tells whether every row has its verdict and every thread has ended its work.
     bool finished() const;
+    // setOnFinished has OnFinished called once the run has finished, on the thread that finished
+    // it (at once, on this one, if it has already), so that a window need not poll for the end:
+    // it would see it up to one poll late. An empty function takes the last one back; once this
+    // returns, the one replaced is no longer called.
+    void setOnFinished(std::function<void()> OnFinished);
 
     // takeFinished gives the rows whose verdicts came since the last call (each row once, in no
     // particular order) and forgets them. Cheap: a swap under a lock that the threads hold only
@@ -202,6 +208,7 @@ private:
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};
     std::mutex m_DoneLock;
+    std::function<void()> m_OnFinished; // guarded by m_DoneLock
     std::condition_variable m_DoneSignal;
     std::vector<std::thread> m_Threads;
 };
