@@ -2,11 +2,16 @@
 // against the limit that the cores and the engine in memory set, and against sha1sum -c,
 // sha256sum -c and rhash -c on the same lists (wall time).
 
+#include "app/Application.h"
+#include "app/ListOpen.h"
+#include "app/ListWindow.h"
 #include "bench/Sections.h"
 #include "digest/SHA256.h"
 #include "lists/ListRun.h"
 #include "lists/Storage.h"
 
+#include <QApplication>
+#include <QByteArray>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -128,6 +133,27 @@ std::function<double()> CheckRun(std::string List)
     };
 }
 
+// WindowCheck times the list window checking List on the offscreen platform, as a user opens it:
+// from reading the list to the window showing its outcome; a negative time unless every row is
+// OK.
+std::function<double()> WindowCheck(std::string List)
+{
+    return [List = std::move(List)] {
+        bool Ok = false;
+        const double Time = WallSeconds([&] {
+            TfrmList *Window = OpenCheckWindow(nullptr, QByteArray::fromStdString(List));
+            if (!Window)
+                return;
+            Window->show();
+            while (!Window->finished())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            Ok = Window->run().counts().of(ListVerdict::OK) == Window->run().rowCount();
+            delete Window;
+        });
+        return Ok ? Time : -1.0;
+    };
+}
+
 // ToolCheck runs Tool -c on the list in its folder, where the GNU tools look for the names it
 // holds; the names come to the shell as arguments, never as part of its script.
 std::function<double()> ToolCheck(const char *Tool, const ListFolder &Folder,
@@ -188,6 +214,12 @@ void ListsSection(const Options &O)
 {
     const unsigned Cores = std::max(1U, std::thread::hardware_concurrency());
     std::printf("\n13. Checksum lists checked by the list engine on %u cores, wall time\n", Cores);
+    // The list window runs on Qt's offscreen platform, so that no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int Argc = 1;
+    static char Name[] = "kvsha1_bench";
+    static char *Argv[] = {Name, nullptr};
+    TApplication Application(Argc, Argv);
     const std::vector<std::uint8_t> Buffer = MakeBuffer();
     {
         const ListFolder Folder(O.Dir, {{2, std::size_t(512) << 20}, {2000, 16 << 10}});
@@ -211,15 +243,22 @@ void ListsSection(const Options &O)
         std::vector<Contestant> Sha1 = {
             {"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
             {"SHA1Update in memory", Folder.bytes(), EngineRun(Buffer, Bytes)},
-            {"sha1sum -c", Folder.bytes(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)}};
+            {"sha1sum -c", Folder.bytes(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)},
+            {"list window (offscreen)", Folder.bytes(),
+             WindowCheck(Folder.list(DigestAlgorithm::SHA1))}};
         if (Rhash)
             Sha1.push_back(
                 {"rhash -c", Folder.bytes(), ToolCheck("rhash", Folder, DigestAlgorithm::SHA1)});
         const Standings S1 = Contest(std::move(Sha1), O.Runs);
-        if (S1.Ok)
+        if (S1.Ok) {
             AgainstLimit(S1, 1, Cores);
-        else
+            // The window's time over the engine's: the window may add at most 5 %.
+            const double Added = S1.faster(0, 3);
+            std::printf("   %-28s %10.3fx the engine's time   target <= 1.05x: %s\n",
+                        "the window takes", Added, Added <= 1.05 ? "met" : "NOT MET");
+        } else {
             std::printf("   a contestant failed; skipped\n");
+        }
 
         std::printf("   the same folder; SHA256SUMS\n");
         const Standings S256 = Contest(
