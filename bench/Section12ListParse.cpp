@@ -27,7 +27,7 @@ std::string MakeList(std::size_t Lines)
     static constexpr char kHex[] = "0123456789abcdef";
     std::string List;
     List.reserve(Lines * 100);
-    char Name[64];
+    char Name[96];
     for (std::size_t I = 0; I < Lines; ++I) {
         if (I % 1000 == 0) {
             List += "# packages from ";
