@@ -469,12 +469,16 @@ private slots:
         QCOMPARE(Table->role(), QAccessible::Table);
         QCOMPARE(Table->tableInterface()->rowCount(), 30);
         QCOMPARE(Table->tableInterface()->columnCount(), 3);
-        QAccessibleInterface *Header = Table->tableInterface()->cellAt(0, 2);
-        QVERIFY(Header && Header->tableCellInterface());
-        const QList<QAccessibleInterface *> Headers =
-            Header->tableCellInterface()->columnHeaderCells();
-        QCOMPARE(Headers.size(), 1);
-        QCOMPARE(Headers.front()->text(QAccessible::Name), u"Result"_qs);
+        QAccessibleInterface *Cell = Table->tableInterface()->cellAt(0, 2);
+        QVERIFY(Cell && Cell->tableCellInterface());
+        // The column headers as a screen reader walks them: the table's own children. (The cell's
+        // columnHeaderCells() would hand out headers that nobody owns.)
+        QStringList Headers;
+        for (int Child = 0; Child < Table->childCount(); ++Child)
+            if (QAccessibleInterface *Item = Table->child(Child);
+                Item && Item->role() == QAccessible::ColumnHeader)
+                Headers << Item->text(QAccessible::Name);
+        QCOMPARE(Headers, (QStringList{u"Name"_qs, u"Size"_qs, u"Result"_qs}));
         QVERIFY(!Window->prgBytes->format().isEmpty());
         QVERIFY2(Window->prgBytes->format().contains(u" of "_qs),
                  qPrintable(Window->prgBytes->format()));
