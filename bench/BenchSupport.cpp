@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <openssl/evp.h>
 #include <random>
 #include <sched.h>
 #include <signal.h>
@@ -312,6 +313,23 @@ std::function<double()> VariantRun(const std::vector<std::uint8_t> &Buffer,
             for (int P = 0; P < Passes; ++P)
                 F(State, Buffer.data(), kBuffer / 64);
             g_Sink = State[0];
+        });
+    };
+}
+
+std::function<double()> OpenSslRun(const std::vector<std::uint8_t> &Buffer, const EVP_MD *Md,
+                                   int Passes)
+{
+    return [&Buffer, Md, Passes] {
+        return Seconds([&] {
+            EVP_MD_CTX *C = EVP_MD_CTX_new();
+            EVP_DigestInit_ex(C, Md, nullptr);
+            for (int P = 0; P < Passes; ++P)
+                EVP_DigestUpdate(C, Buffer.data(), kBuffer);
+            unsigned char D[EVP_MAX_MD_SIZE];
+            EVP_DigestFinal_ex(C, D, nullptr);
+            EVP_MD_CTX_free(C);
+            g_Sink = D[0];
         });
     };
 }

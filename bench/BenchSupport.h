@@ -9,6 +9,8 @@
 
 #include "digest/internal/SHA1Blocks.h"
 
+#include <openssl/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -203,6 +205,11 @@ std::vector<std::uint8_t> MakeBuffer();
 // Buffer.
 std::function<double()> VariantRun(const std::vector<std::uint8_t> &Buffer,
                                    kvsha1::internal::SHA1BlocksFunction F, int Passes);
+
+// OpenSslRun makes a contestant's work out of OpenSSL's digest Md (EVP_sha1, EVP_sha256) hashing
+// Passes times over Buffer, processor time as VariantRun.
+std::function<double()> OpenSslRun(const std::vector<std::uint8_t> &Buffer, const EVP_MD *Md,
+                                   int Passes);
 
 // EngineRun makes a contestant's work out of SHA1Update hashing Bytes bytes in memory at its best:
 // the same 256 KiB buffer over and over, which stays in the second-level cache. Wall time, to be

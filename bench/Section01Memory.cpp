@@ -37,18 +37,7 @@ void MemorySection(const Options &O)
                  g_Sink = D[0];
              });
          }});
-    Contestants.push_back({"OpenSSL EVP SHA-1", Bytes, [&Buffer] {
-                               return Seconds([&] {
-                                   EVP_MD_CTX *C = EVP_MD_CTX_new();
-                                   EVP_DigestInit_ex(C, EVP_sha1(), nullptr);
-                                   for (int P = 0; P < kPasses; ++P)
-                                       EVP_DigestUpdate(C, Buffer.data(), kBuffer);
-                                   unsigned char D[EVP_MAX_MD_SIZE];
-                                   EVP_DigestFinal_ex(C, D, nullptr);
-                                   EVP_MD_CTX_free(C);
-                                   g_Sink = D[0];
-                               });
-                           }});
+    Contestants.push_back({"OpenSSL EVP SHA-1", Bytes, OpenSslRun(Buffer, EVP_sha1(), kPasses)});
 
     const int Runs = 3 * O.Runs; // short runs, finely interleaved
     const Standings S = Contest(std::move(Contestants), Runs);

@@ -49,18 +49,8 @@ void Sha256Section(const Options &O)
                                    g_Sink = D[0];
                                });
                            }});
-    Contestants.push_back({"OpenSSL EVP SHA-256", Bytes, [&Buffer] {
-                               return Seconds([&] {
-                                   EVP_MD_CTX *C = EVP_MD_CTX_new();
-                                   EVP_DigestInit_ex(C, EVP_sha256(), nullptr);
-                                   for (int P = 0; P < kPasses; ++P)
-                                       EVP_DigestUpdate(C, Buffer.data(), kBuffer);
-                                   unsigned char D[EVP_MAX_MD_SIZE];
-                                   EVP_DigestFinal_ex(C, D, nullptr);
-                                   EVP_MD_CTX_free(C);
-                                   g_Sink = D[0];
-                               });
-                           }});
+    Contestants.push_back(
+        {"OpenSSL EVP SHA-256", Bytes, OpenSslRun(Buffer, EVP_sha256(), kPasses)});
 
     const Standings S = Contest(std::move(Contestants), O.Runs);
     const std::size_t OpenSsl = S.Contestants.size() - 1;
