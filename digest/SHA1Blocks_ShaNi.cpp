@@ -14,6 +14,7 @@
 // product.)
 
 #include "digest/internal/SHA1Blocks.h"
+#include "digest/internal/WipeVectors.h"
 
 #include <immintrin.h>
 
@@ -93,18 +94,7 @@ void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::siz
     _mm_storeu_si128(reinterpret_cast<__m128i *>(State), Abcd);
     State[4] = std::uint32_t(_mm_extract_epi32(E, 3));
 
-    // Clear every vector register the schedule may have passed through. The compiler keeps
-    // nothing live in them across this point, as the clobbers tell it.
-    __asm__ volatile("pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\t"
-                     "pxor %%xmm2, %%xmm2\n\tpxor %%xmm3, %%xmm3\n\t"
-                     "pxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\t"
-                     "pxor %%xmm6, %%xmm6\n\tpxor %%xmm7, %%xmm7\n\t"
-                     "pxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9\n\t"
-                     "pxor %%xmm10, %%xmm10\n\tpxor %%xmm11, %%xmm11\n\t"
-                     "pxor %%xmm12, %%xmm12\n\tpxor %%xmm13, %%xmm13\n\t"
-                     "pxor %%xmm14, %%xmm14\n\tpxor %%xmm15, %%xmm15" ::
-                         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
-                           "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    WipeVectorRegisters();
 }
 
 } // namespace kvsha1::internal
