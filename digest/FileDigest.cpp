@@ -234,25 +234,22 @@ public:
         std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
     }
 
-private:
+protected:
     TSHA1Context m_Context;
 };
 
-class WatchedSHA1Digester {
+// The same digest with every block checked for a collision attack on its way through.
+class WatchedSHA1Digester : public SHA1Digester {
 public:
     static constexpr bool kFilter = true;
-    WatchedSHA1Digester() { SHA1Init(m_Context); }
     void update(const Piece &P, std::uint32_t Length) { m_Watch->update(m_Context, P, Length); }
     void finish(FileDigestResult &Result)
     {
         Result.AttackFound = m_Watch->finish(m_Context);
-        TSHA1Digest Digest;
-        SHA1Final(m_Context, Digest);
-        std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
+        SHA1Digester::finish(Result);
     }
 
 private:
-    TSHA1Context m_Context;
     // Its queue of checks is too large for the stack of a thread that a caller started. Left
     // unwritten until a job fills it: zeroing the whole queue would cost a small file more than
     // its digest.
