@@ -44,7 +44,7 @@ void FindCollisionCandidates(const std::uint8_t *Data, std::size_t Blocks,
                              std::vector<CollisionCandidate> &Out)
 {
     // Masks go through a small buffer so that bulk data never needs a mask array of its size.
-    constexpr std::size_t kStride = 512;
+    constexpr std::size_t kStride = 4096;
     std::uint32_t Masks[kStride];
     for (std::size_t First = 0; First < Blocks; First += kStride) {
         const std::size_t Count = std::min(kStride, Blocks - First);

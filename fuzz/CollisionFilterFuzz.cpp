@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 {
     using namespace kvsha1::internal;
     FuzzInput Input(Data, Size);
-    // Up to 40 blocks (more than two batches of the widest lanes) from an address of any
-    // alignment; the input's tail fills them over and over, so short inputs give whole batches.
-    const std::size_t Blocks = Input.number(40);
+    // Up to 600 blocks (a sliced batch of the widest lanes, 512 blocks, and word batches of 16
+    // besides) from an address of any alignment; the input's tail fills them over and over, so
+    // short inputs give whole batches.
+    const std::size_t Blocks = Input.number(600);
     const std::size_t Offset = Input.number(63);
     const std::string_view Tail = Input.rest();
     std::vector<std::uint8_t> Buffer(Offset + Blocks * 64);

@@ -258,9 +258,9 @@ TEST(CollisionDetect, BulkFilterAgreesWithTheOneBlockFilter)
         EXPECT_EQ(Candidates[I].Vectors, Case.Expected[Candidates[I].Block]);
 }
 
-// Each width gives the one-block filter's mask for every block it does, at every count (whole
-// batches and a rest), from the start of a buffer and from an odd address: the wide widths load
-// whole rows of words with vector loads.
+// Each width gives the one-block filter's mask for every block it does, at every count (sliced
+// batches of 32 word batches, word batches and a rest, alone and together), from the start of a
+// buffer and from an odd address: the wide widths load whole rows of words with vector loads.
 TEST_P(CollisionWidthTest, FilterAgreesWithTheOneBlockFilter)
 {
     const FilterCase &Case = FilterData();
@@ -268,7 +268,7 @@ TEST_P(CollisionWidthTest, FilterAgreesWithTheOneBlockFilter)
     std::memcpy(Shifted.data() + 1, Case.Data.data(), Case.Data.size());
     const std::uint8_t *const Odd = Shifted.data() + 1;
     for (const std::uint8_t *Data : {Case.Data.data(), Odd})
-        for (std::size_t Count : {Case.Blocks, std::size_t(1), std::size_t(23)}) {
+        for (std::size_t Count : {Case.Blocks, std::size_t(1), std::size_t(23), std::size_t(600)}) {
             std::vector<std::uint32_t> Masks(Count, 0xDEADBEEF);
             const std::size_t Done = GetParam().FilterBatches(Data, Count, Masks.data());
             ASSERT_LE(Done, Count);
