@@ -2,13 +2,62 @@
 
 #include "digest/internal/SHA1Blocks.h"
 
+#include <new>
+#include <thread>
+
 namespace kvsha1::internal {
 
 AttackWatch::~AttackWatch()
 {
-    // Only the jobs ever filled hold message bytes; the rest of the queue was never written, and
+    // Only the jobs ever filled hold message bytes; the rest of a queue was never written, and
     // wiping it whole would cost a small file more than its digest.
-    WipeBytes(m_Jobs, m_Filled * sizeof m_Jobs[0]);
+    for (Queue *Q : {&m_Own, m_Second.get()})
+        if (Q)
+            WipeBytes(Q->Jobs, Q->Filled * sizeof Q->Jobs[0]);
+}
+
+void AttackWatch::acceptHelp()
+{
+    if (!m_Second)
+        m_Second.reset(new (std::nothrow) Queue);
+}
+
+void AttackWatch::runOffered()
+{
+    int Expected = kOffered;
+    if (!m_Offer.compare_exchange_strong(Expected, kTaken, std::memory_order_acquire))
+        return;
+    if (CheckCollisionJobs({m_Offered->Jobs, m_Offered->Count}))
+        m_HelperFound.store(true, std::memory_order_relaxed);
+    m_Offer.store(kFree, std::memory_order_release);
+}
+
+bool AttackWatch::takeBack()
+{
+    int Expected = kOffered;
+    if (m_Offer.compare_exchange_strong(Expected, kFree, std::memory_order_acquire))
+        check(*m_Offered);
+    return Expected != kTaken;
+}
+
+void AttackWatch::check(Queue &Q)
+{
+    m_Found = CheckCollisionJobs({Q.Jobs, Q.Count}) || m_Found;
+    Q.Count = 0;
+}
+
+void AttackWatch::flush()
+{
+    if (!m_Second || !takeBack()) {
+        check(*m_Filling);
+        return;
+    }
+    // Nothing is on offer now: the full queue goes, and the other one is filled meanwhile.
+    Queue *const Full = m_Filling;
+    m_Filling = Full == &m_Own ? m_Second.get() : &m_Own;
+    m_Filling->Count = 0;
+    m_Offered = Full;
+    m_Offer.store(kOffered, std::memory_order_release);
 }
 
 bool AttackWatch::finish(const TSHA1Context &Context)
@@ -32,14 +81,12 @@ bool AttackWatch::finish(const TSHA1Context &Context)
             queue(In, Chain, Tail + 64 * B, Masks[B]);
     }
     WipeBytes(Tail, sizeof Tail);
-    flush();
-    return m_Found;
-}
-
-void AttackWatch::flush()
-{
-    m_Found = CheckCollisionJobs({m_Jobs, m_Count}) || m_Found;
-    m_Count = 0;
+    // The helping thread has been joined by now, so a queue it took is checked already; waiting
+    // for it only covers a caller that lets it run on.
+    while (!takeBack())
+        std::this_thread::yield();
+    check(*m_Filling);
+    return m_Found || m_HelperFound.load(std::memory_order_acquire);
 }
 
 } // namespace kvsha1::internal

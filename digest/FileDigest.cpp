@@ -165,11 +165,12 @@ private:
 // this thread when the caller asks so or the read-ahead could not start.
 class PieceReader {
 public:
-    PieceReader(ByteSource &Source, bool Filter, bool Ahead) : m_Source(Source), m_Filter(Filter)
+    PieceReader(ByteSource &Source, bool Filter, bool Ahead, SpareWork *Spare)
+        : m_Source(Source), m_Filter(Filter)
     {
         // The read-ahead's thread starts in its constructor, so it is made only when wanted.
         if (Ahead)
-            m_Ahead.emplace(Source, Filter);
+            m_Ahead.emplace(Source, Filter, Spare);
         if (running())
             return;
         m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kOwnReadSize);
@@ -202,6 +203,9 @@ public:
         return ssize_t(Length);
     }
 
+    // readsAhead says whether another thread reads, which may then take on spare work.
+    bool readsAhead() const { return running(); }
+
 private:
     bool running() const { return m_Ahead && m_Ahead->running(); }
 
@@ -218,10 +222,13 @@ private:
 };
 
 // The digesters: each takes the pieces in update and writes the digest in finish. kFilter says
-// whether its pieces need the collision filter's candidates.
+// whether its pieces need the collision filter's candidates; spareWork is what it would hand to
+// the read-ahead's thread, once told with acceptHelp that one runs.
 class SHA1Digester {
 public:
     static constexpr bool kFilter = false;
+    SpareWork *spareWork() { return nullptr; }
+    void acceptHelp() {}
     SHA1Digester() { SHA1Init(m_Context); }
     void update(const Piece &P, std::uint32_t Length)
     {
@@ -242,6 +249,8 @@ protected:
 class WatchedSHA1Digester : public SHA1Digester {
 public:
     static constexpr bool kFilter = true;
+    SpareWork *spareWork() { return m_Watch.get(); }
+    void acceptHelp() { m_Watch->acceptHelp(); }
     void update(const Piece &P, std::uint32_t Length) { m_Watch->update(m_Context, P, Length); }
     void finish(FileDigestResult &Result)
     {
@@ -259,6 +268,8 @@ private:
 class SHA256Digester {
 public:
     static constexpr bool kFilter = false;
+    SpareWork *spareWork() { return nullptr; }
+    void acceptHelp() {}
     SHA256Digester() { SHA256Init(m_Context); }
     void update(const Piece &P, std::uint32_t Length)
     {
@@ -289,7 +300,9 @@ FileResult DigestPieces(Progress &Shown, const LockedReadFile &File, const std::
     // already, a change or a file whose size is not known in advance. As any other size is a
     // failure, the percentages are taken against this one, which spares a size query per piece.
     const std::uint64_t Size = File.Size();
-    PieceReader Reader(Source, Digester::kFilter, ReadAheadWanted);
+    PieceReader Reader(Source, Digester::kFilter, ReadAheadWanted, Digest.spareWork());
+    if (Reader.readsAhead())
+        Digest.acceptHelp();
     std::uint64_t Position = 0;
     for (;;) {
         if (!Shown.pauseIfDue())

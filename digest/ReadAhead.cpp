@@ -19,8 +19,9 @@ void BringIntoCache(const std::uint8_t *Data, std::size_t Length)
 
 } // namespace
 
-ReadAhead::ReadAhead(ByteSource &Source, bool Filter)
-    : m_Source(Source), m_Size(Source.Size()), m_Ring(kRingSize, kRingAlignment), m_Filter(Filter)
+ReadAhead::ReadAhead(ByteSource &Source, bool Filter, SpareWork *Spare)
+    : m_Source(Source), m_Size(Source.Size()), m_Ring(kRingSize, kRingAlignment), m_Filter(Filter),
+      m_Spare(Spare)
 {
     static_assert(kSlotSize % ByteSource::kUncachedAlignment == 0 &&
                   kRingAlignment % ByteSource::kUncachedAlignment == 0);
@@ -140,6 +141,8 @@ void ReadAhead::readAll()
         (m_Split ? m_SlotFetched : m_SlotFilled).notify_one();
         if (Last)
             return;
+        if (m_Spare && !m_Split)
+            m_Spare->runOffered();
     }
 }
 
@@ -163,6 +166,8 @@ void ReadAhead::filterAll()
         m_SlotFilled.notify_one();
         if (Last)
             return;
+        if (m_Spare)
+            m_Spare->runOffered();
     }
 }
 

@@ -9,18 +9,37 @@
 #include "digest/internal/Piece.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace kvsha1::internal {
+
+// SpareWork is work that the digesting thread offers to a thread with time to spare, the
+// read-ahead's reader, which calls runOffered between its reads. Whatever it does not take, the
+// digesting thread does itself.
+class SpareWork {
+public:
+    virtual void runOffered() = 0;
+
+protected:
+    ~SpareWork() = default;
+};
 
 // AttackWatch digests pieces as SHA1Update does and checks the blocks that passed the filter in
 // full. It stops the compression before and after each such block, which gives the chaining
 // values that the check needs, and queues the check; the queue is worked off in batches, whose
 // checks run side by side, and before the answer is given. Every piece but the last is a whole
 // number of blocks, so a piece always starts on a block of its own.
-class AttackWatch {
+//
+// The checks cost the digesting thread a twentieth of its time, and on a machine with a core to
+// spare the reader waits for free slots most of the time. So once acceptHelp has been called, a
+// full queue is offered to the reader (runOffered) while the digest fills a second one. When the
+// second is full before the reader took the first, the digest takes it back and checks it itself;
+// when the reader is checking the first, the digest checks the second itself: it never waits.
+class AttackWatch : public SpareWork {
 public:
     AttackWatch() = default;
     ~AttackWatch();
@@ -47,32 +66,62 @@ public:
         UpdateFetchingAhead(Context, Data + Done, Length - Done, P.FetchEnd);
     }
 
+    // acceptHelp lets full queues be offered to another thread from now on; without memory for a
+    // second queue it changes nothing.
+    void acceptHelp();
+
+    // runOffered checks the queue on offer, if there is one. Called by the helping thread, at any
+    // time until it is joined.
+    void runOffered() override;
+
     // finish also checks the last one or two blocks, which the padding completes, and says
-    // whether any block of the message closes a collision. Context is left as it was.
+    // whether any block of the message closes a collision. Context is left as it was. Called once
+    // no other thread can call runOffered any more.
     bool finish(const TSHA1Context &Context);
 
 private:
+    // Enough checks that the batches of the widest lanes are nearly always full, and that a queue
+    // on offer takes the digest longer to follow with a full one (about 1.5 MiB of data) than the
+    // reader needs to come back for it (it waits for a quarter of the read-ahead's ring, 1 MiB).
+    static constexpr std::size_t kQueue = 1024;
+
+    struct Queue {
+        CollisionCheckJob Jobs[kQueue];
+        std::size_t Count = 0;
+        std::size_t Filled = 0; // the most jobs it has held
+    };
+
+    // The queue on offer: who has it. Free also when nothing was ever offered.
+    enum Offer : int { kFree, kOffered, kTaken };
+
     // queue notes the check of a block that compressed chaining value In into Out.
     void queue(const std::uint32_t In[5], const std::uint32_t Out[5], const std::uint8_t *Block,
                std::uint32_t Vectors)
     {
-        if (m_Count == kQueue)
+        if (m_Filling->Count == kQueue)
             flush();
-        CollisionCheckJob &Job = m_Jobs[m_Count++];
-        m_Filled = std::max(m_Filled, m_Count);
+        Queue &Q = *m_Filling;
+        CollisionCheckJob &Job = Q.Jobs[Q.Count++];
+        Q.Filled = std::max(Q.Filled, Q.Count);
         std::memcpy(Job.ChainIn, In, sizeof Job.ChainIn);
         std::memcpy(Job.ChainOut, Out, sizeof Job.ChainOut);
         Job.Vectors = Vectors;
         std::memcpy(Job.Block, Block, 64);
     }
 
+    // flush empties the full queue being filled: onto offer, or checked here.
     void flush();
+    void check(Queue &Q);
+    // takeBack checks the queue on offer here if no other thread has taken it; false if one
+    // has and is still checking it.
+    bool takeBack();
 
-    // Enough checks that the batches of the widest lanes are nearly always full.
-    static constexpr std::size_t kQueue = 256;
-    CollisionCheckJob m_Jobs[kQueue];
-    std::size_t m_Count = 0;
-    std::size_t m_Filled = 0; // the most jobs the queue has held
+    Queue m_Own;
+    std::unique_ptr<Queue> m_Second;
+    Queue *m_Filling = &m_Own;
+    Queue *m_Offered = nullptr; // written by this thread only while nothing is on offer
+    std::atomic<int> m_Offer = kFree;
+    std::atomic<bool> m_HelperFound = false;
     bool m_Found = false;
 };
 

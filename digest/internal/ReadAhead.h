@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "digest/internal/AttackWatch.h"
 #include "digest/internal/ByteSource.h"
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/Piece.h"
@@ -95,8 +96,9 @@ public:
     // The readers start at once. When they cannot (no memory, no thread), running() is false and
     // the caller reads for itself. With Filter, the collision filter runs over each slot that has
     // been read, while its bytes are still in the cache, and next hands out the candidates with
-    // the pieces. Source must outlive the object.
-    ReadAhead(ByteSource &Source, bool Filter);
+    // the pieces. The thread that completes the slots runs Spare's offered work, when given,
+    // after each slot. Source and Spare must outlive the object.
+    ReadAhead(ByteSource &Source, bool Filter, SpareWork *Spare = nullptr);
     ~ReadAhead() { stop(); }
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
@@ -183,6 +185,7 @@ private:
     const std::uint64_t m_Size; // the source's, which does not change
     RingMemory m_Ring;
     const bool m_Filter;
+    SpareWork *const m_Spare;
     bool m_Split = false;    // a fetcher and a filterer
     bool m_Uncached = false; // the reader's own once it runs: uncached reads are to be tried
     Slot m_Slots[kSlots];
