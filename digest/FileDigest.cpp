@@ -73,9 +73,10 @@ public:
     // one, which it then takes as the one to report; never without a window.
     bool newPercent(std::uint64_t Position, std::uint64_t Size)
     {
-        if (!m_Window)
+        if (!m_Window || Position < m_SamePercentBelow)
             return false;
         const std::int64_t Percent = ScaledRatio(std::int64_t(Position), std::int64_t(Size), 100);
+        m_SamePercentBelow = SamePercentBelow(Percent, Size);
         if (Percent == m_Percent)
             return false;
         m_Percent = Percent;
@@ -139,6 +140,21 @@ public:
     }
 
 private:
+    // SamePercentBelow is a position below which the percentage stays Percent: the rounding rule
+    // goes up once the ratio reaches Percent + ½, at Size × (2·Percent + 1) / 200 bytes. Worked out
+    // once per percent, because the rule itself, in extended precision, costs more per 4 KiB
+    // piece than the rest of the loop. A byte's share of the percentage (100 / Size) dwarfs the
+    // rule's rounding error for any file below 2^56 bytes; the margin covers larger ones.
+    static std::uint64_t SamePercentBelow(std::int64_t Percent, std::uint64_t Size)
+    {
+        if (Percent < 0 || Percent >= 100)
+            return 0;
+        const unsigned __int128 Threshold =
+            static_cast<unsigned __int128>(Size) * std::uint64_t(2 * Percent + 1) / 200;
+        const std::uint64_t Margin = 1 + (Size >> 50);
+        return Threshold > Margin ? std::uint64_t(Threshold - Margin) : 0;
+    }
+
     void countBytes()
     {
         if (m_BytesDone && m_Uncounted != 0)
@@ -154,6 +170,7 @@ private:
     Clock::time_point m_Until;
     Clock::time_point m_SliceEnd;
     std::int64_t m_Percent = 0;
+    std::uint64_t m_SamePercentBelow = 0;
     std::uint64_t m_Uncounted = 0;
     unsigned m_PiecesSinceClock = 0;
     unsigned m_PiecesSinceCount = 0;

@@ -3,6 +3,7 @@
 // are made from inside a report, which is where the GUI lets other code run.
 
 #include "digest/SHA1File.h"
+#include "digest/ScaledRatio.h"
 
 #include "digest/FileDigest.h"
 #include "digest/internal/ReadAhead.h"
@@ -187,6 +188,29 @@ TEST_F(SHA1FileTest, ReportsAndDigestBySize)
         const int Descriptor = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_EQ(::flock(Descriptor, LOCK_EX | LOCK_NB), 0);
         ::close(Descriptor);
+    }
+
+    // Larger files report every percentage that the rounding rule gives at the end of a piece,
+    // however the piece ends fall against the percentages: half a percentage apart, on every
+    // half (ties to even); 1.25 apart, where a report one piece late would skip a percentage; and
+    // with a short piece at the end.
+    for (const std::size_t Size :
+         {std::size_t(4096) * 200, std::size_t(4096) * 80, std::size_t(1000003)}) {
+        SCOPED_TRACE(Size);
+        std::vector<int> Reports = {0};
+        for (std::size_t End = 4096;; End += 4096) {
+            const auto Percent =
+                int(ScaledRatio(std::int64_t(std::min(End, Size)), std::int64_t(Size), 100));
+            if (Percent != Reports.back())
+                Reports.push_back(Percent);
+            if (End >= Size)
+                break;
+        }
+        Reports.push_back(100);
+        Recorder Window;
+        TSHA1Digest Digest = kUntouched;
+        EXPECT_TRUE(SHA1File(&Window, Write("steps.bin", RandomBytes(Size)), Digest).Succeeded());
+        EXPECT_EQ(Window.Events, Paused(Reports));
     }
 
     // A symbolic link is followed to the file.
