@@ -39,7 +39,7 @@ protected:
 // full queue is offered to the reader (runOffered) while the digest fills a second one. When the
 // second is full before the reader took the first, the digest takes it back and checks it itself;
 // when the reader is checking the first, the digest checks the second itself: it never waits.
-class AttackWatch : public SpareWork {
+class AttackWatch final : public SpareWork {
 public:
     AttackWatch() = default;
     ~AttackWatch();
