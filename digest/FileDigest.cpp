@@ -192,7 +192,7 @@ public:
             return;
         m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kOwnReadSize);
         if (Filter)
-            m_Candidates.reserve(kPieceSize / 64);
+            m_Candidates.reserve(kOwnReadSize / 64);
     }
 
     ssize_t next(Piece &P, const Clock::time_point *Until)
@@ -207,16 +207,24 @@ public:
             m_Position += std::uint64_t(Delivered);
             m_Offset = 0;
             m_Length = std::size_t(Delivered);
+            // The whole read at once: the filter is fastest on many blocks together.
+            if (m_Filter) {
+                m_Candidates.clear();
+                m_NextCandidate = 0;
+                FindCollisionCandidates(m_Buffer.get(), m_Length / 64, m_Candidates);
+            }
         }
         const std::size_t Length = std::min(kPieceSize, m_Length - m_Offset);
         P.Data = m_Buffer.get() + m_Offset;
         P.FetchEnd = m_Buffer.get() + m_Length;
-        m_Offset += Length;
-        if (m_Filter && Length > 0) {
-            m_Candidates.clear();
-            FindCollisionCandidates(P.Data, Length / 64, m_Candidates);
-            P.Candidates.List = m_Candidates;
+        if (m_Filter) {
+            const std::size_t First = m_NextCandidate, End = (m_Offset + Length) / 64;
+            while (m_NextCandidate < m_Candidates.size() &&
+                   m_Candidates[m_NextCandidate].Block < End)
+                ++m_NextCandidate;
+            P.Candidates = {{m_Candidates.data() + First, m_NextCandidate - First}, m_Offset / 64};
         }
+        m_Offset += Length;
         return ssize_t(Length);
     }
 
@@ -233,8 +241,9 @@ private:
     std::unique_ptr<std::uint8_t[]> m_Buffer;
     std::size_t m_Offset = 0;
     std::size_t m_Length = 0;
-    // The candidates of a piece that this thread reads itself.
+    // The candidates of what this thread read last, and the first not yet handed out.
     std::vector<CollisionCandidate> m_Candidates;
+    std::size_t m_NextCandidate = 0;
     std::uint64_t m_Position = 0;
 };
 
