@@ -217,13 +217,8 @@ public:
         const std::size_t Length = std::min(kPieceSize, m_Length - m_Offset);
         P.Data = m_Buffer.get() + m_Offset;
         P.FetchEnd = m_Buffer.get() + m_Length;
-        if (m_Filter) {
-            const std::size_t First = m_NextCandidate, End = (m_Offset + Length) / 64;
-            while (m_NextCandidate < m_Candidates.size() &&
-                   m_Candidates[m_NextCandidate].Block < End)
-                ++m_NextCandidate;
-            P.Candidates = {{m_Candidates.data() + First, m_NextCandidate - First}, m_Offset / 64};
-        }
+        if (m_Filter)
+            P.Candidates = TakeCandidates(m_Candidates, m_NextCandidate, m_Offset, Length);
         m_Offset += Length;
         return ssize_t(Length);
     }

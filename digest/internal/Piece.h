@@ -25,6 +25,17 @@ struct PieceCandidates {
     std::size_t FirstBlock = 0;
 };
 
+// TakeCandidates gives the candidates of the piece of Length bytes at Offset of a slot whose
+// candidates are All, those before Next having gone to earlier pieces; Next moves past the piece's.
+inline PieceCandidates TakeCandidates(std::span<const CollisionCandidate> All, std::size_t &Next,
+                                      std::size_t Offset, std::size_t Length)
+{
+    const std::size_t First = Next, End = (Offset + Length) / 64;
+    while (Next < All.size() && All[Next].Block < End)
+        ++Next;
+    return {All.subspan(First, Next - First), Offset / 64};
+}
+
 // Piece is one piece of the file as the digest loop takes it.
 struct Piece {
     const std::uint8_t *Data = nullptr;

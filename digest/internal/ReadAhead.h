@@ -163,10 +163,7 @@ private:
         const std::size_t Length = std::min(kPieceSize, S.Length - m_Offset);
         Out.Data = S.Data + m_Offset;
         Out.FetchEnd = S.Data + S.Length;
-        const std::size_t First = m_NextCandidate, End = (m_Offset + Length) / 64;
-        while (m_NextCandidate < S.Candidates.size() && S.Candidates[m_NextCandidate].Block < End)
-            ++m_NextCandidate;
-        Out.Candidates = {{S.Candidates.data() + First, m_NextCandidate - First}, m_Offset / 64};
+        Out.Candidates = TakeCandidates(S.Candidates, m_NextCandidate, m_Offset, Length);
         m_Offset += Length;
         return ssize_t(Length);
     }
