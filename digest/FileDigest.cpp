@@ -244,12 +244,11 @@ private:
 
 // The digesters: each takes the pieces in update and writes the digest in finish. kFilter says
 // whether its pieces need the collision filter's candidates; spareWork is what it would hand to
-// the read-ahead's thread, once told with acceptHelp that one runs.
+// the read-ahead's thread, if anything.
 class SHA1Digester {
 public:
     static constexpr bool kFilter = false;
     SpareWork *spareWork() { return nullptr; }
-    void acceptHelp() {}
     SHA1Digester() { SHA1Init(m_Context); }
     void update(const Piece &P, std::uint32_t Length)
     {
@@ -271,7 +270,6 @@ class WatchedSHA1Digester : public SHA1Digester {
 public:
     static constexpr bool kFilter = true;
     SpareWork *spareWork() { return m_Watch.get(); }
-    void acceptHelp() { m_Watch->acceptHelp(); }
     void update(const Piece &P, std::uint32_t Length) { m_Watch->update(m_Context, P, Length); }
     void finish(FileDigestResult &Result)
     {
@@ -290,7 +288,6 @@ class SHA256Digester {
 public:
     static constexpr bool kFilter = false;
     SpareWork *spareWork() { return nullptr; }
-    void acceptHelp() {}
     SHA256Digester() { SHA256Init(m_Context); }
     void update(const Piece &P, std::uint32_t Length)
     {
@@ -321,9 +318,10 @@ FileResult DigestPieces(Progress &Shown, const LockedReadFile &File, const std::
     // already, a change or a file whose size is not known in advance. As any other size is a
     // failure, the percentages are taken against this one, which spares a size query per piece.
     const std::uint64_t Size = File.Size();
-    PieceReader Reader(Source, Digester::kFilter, ReadAheadWanted, Digest.spareWork());
-    if (Reader.readsAhead())
-        Digest.acceptHelp();
+    SpareWork *const Spare = Digest.spareWork();
+    PieceReader Reader(Source, Digester::kFilter, ReadAheadWanted, Spare);
+    if (Spare && Reader.readsAhead())
+        Spare->acceptHelp();
     std::uint64_t Position = 0;
     for (;;) {
         if (!Shown.pauseIfDue())

@@ -18,10 +18,12 @@
 namespace kvsha1::internal {
 
 // SpareWork is work that the digesting thread offers to a thread with time to spare, the
-// read-ahead's reader, which calls runOffered between its reads. Whatever it does not take, the
-// digesting thread does itself.
+// read-ahead's reader, which calls runOffered between its reads. Nothing is offered before
+// acceptHelp says that such a thread runs; whatever it does not take, the digesting thread does
+// itself.
 class SpareWork {
 public:
+    virtual void acceptHelp() = 0;
     virtual void runOffered() = 0;
 
 protected:
@@ -68,7 +70,7 @@ public:
 
     // acceptHelp lets full queues be offered to another thread from now on; without memory for a
     // second queue it changes nothing.
-    void acceptHelp();
+    void acceptHelp() override;
 
     // runOffered checks the queue on offer, if there is one. Called by the helping thread, at any
     // time until it is joined.
