@@ -1,9 +1,9 @@
 #include "app/CommandLineInfo.h"
 
-#include "app/Application.h"
+#include "gui/Application.h"
+#include "gui/ErrorReason.h"
+#include "gui/Kitbox.h"
 #include "platform/Platform.h"
-#include "util/ErrorReason.h"
-#include "util/Kitbox.h"
 
 #include <QCoreApplication>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
-#include "app/ListOpen.h"
-#include "app/Main.h"
+#include "listwindow/ListOpen.h"
+#include "mainwindow/Main.h"
 
 #include <QEvent>
 

@@ -1,9 +1,9 @@
 // The program's entry: --help and --version answer without a window; otherwise the application
 // object, the title, then the main window and its event loop.
 
-#include "app/Application.h"
 #include "app/CommandLineInfo.h"
 #include "app/Program.h"
+#include "gui/Application.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 
 #include "bench/Sections.h"
 #include "digest/SHAKitbox.h"
-#include "util/Kitbox.h"
+#include "gui/Kitbox.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 // report box less the same for an empty file, against the engine in memory and openssl dgst (wall
 // time throughout).
 
-#include "app/Application.h"
-#include "app/Main.h"
 #include "bench/Sections.h"
+#include "gui/Application.h"
+#include "mainwindow/Main.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,14 +3,14 @@
 // 30 MB/s), how soon Quit and Esc end the hash, and the memo's paste and keystroke times and
 // memory with large texts (wall time).
 
-#include "app/Application.h"
-#include "app/Main.h"
 #include "bench/Sections.h"
 #include "digest/SHA1File.h"
 #include "digest/SHAKitbox.h"
+#include "gui/Application.h"
+#include "gui/Kitbox.h"
+#include "mainwindow/Main.h"
 #include "platform/Platform.h"
 #include "testsupport/SlowDisk.h"
-#include "util/Kitbox.h"
 
 #include <QApplication>
 #include <QClipboard>

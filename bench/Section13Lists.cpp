@@ -2,13 +2,13 @@
 // against the limit that the cores and the engine in memory set, and against sha1sum -c,
 // sha256sum -c and rhash -c on the same lists (wall time).
 
-#include "app/Application.h"
-#include "app/ListOpen.h"
-#include "app/ListWindow.h"
 #include "bench/Sections.h"
 #include "digest/SHA256.h"
+#include "gui/Application.h"
 #include "lists/ListRun.h"
 #include "lists/Storage.h"
+#include "listwindow/ListOpen.h"
+#include "listwindow/ListWindow.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -9,7 +9,7 @@
 //   escaped when the name holds a line break, with or without "./") is read back for that name.
 
 #include "fuzz/FuzzInput.h"
-#include "util/ChecksumList.h"
+#include "mainwindow/ChecksumList.h"
 
 #include <string>
 #include <vector>

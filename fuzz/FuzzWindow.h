@@ -5,10 +5,10 @@
 
 #pragma once
 
-#include "app/Application.h"
-#include "app/Main.h"
+#include "gui/Application.h"
+#include "gui/MessageBoxesTestHook.h"
+#include "mainwindow/Main.h"
 #include "platform/Platform.h"
-#include "util/MessageBoxesTestHook.h"
 
 #include <QString>
 #include <cstdlib>

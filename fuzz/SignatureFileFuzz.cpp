@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzWindow.h"
-#include "util/ChecksumList.h"
+#include "mainwindow/ChecksumList.h"
 
 #include <QCoreApplication>
 #include <QFile>

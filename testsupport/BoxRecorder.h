@@ -17,8 +17,8 @@
 
 #pragma once
 
+#include "gui/MessageBoxesTestHook.h"
 #include "testsupport/ShownBox.h"
-#include "util/MessageBoxesTestHook.h"
 
 #include <QList>
 #include <QTest>

@@ -1,7 +1,7 @@
 // --help and --version, run as the program itself with no display to open a window on: the text
 // on standard output in the language that the switches and the locale choose, and exit code 0.
 
-#include "app/tests/Titles.h"
+#include "testsupport/Titles.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,0 +1,408 @@
+#include "listwindow/ListOpen.h"
+
+#include "fileio/FileAccess.h"
+#include "gui/Application.h"
+#include "gui/ErrorReason.h"
+#include "gui/FileFailure.h"
+#include "gui/Kitbox.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OpenDialog.h"
+#include "gui/ShownName.h"
+#include "lists/FolderFiles.h"
+#include "lists/ListFormat.h"
+#include "listwindow/ListWindow.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPointer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A list larger than this is no list that anyone published: a million lines of SHA-256 take
+// about 100 MB.
+constexpr std::uint64_t kLargestList = std::uint64_t(2) << 30;
+
+QString Quoted(const QByteArray &Name)
+{
+    return u'"' + ShownPath(Name) + u'"';
+}
+
+// AbsoluteName makes Name absolute against the working folder, so that a list's relative names
+// keep meaning its own folder whatever the working folder does later.
+QByteArray AbsoluteName(const QByteArray &Name)
+{
+    if (Name.startsWith('/'))
+        return Name;
+    std::string Folder(4096, '\0');
+    while (!::getcwd(Folder.data(), Folder.size())) {
+        if (errno != ERANGE)
+            return Name;
+        Folder.resize(Folder.size() * 2);
+    }
+    Folder.resize(std::char_traits<char>::length(Folder.c_str()));
+    QByteArray Result = QByteArray::fromStdString(Folder);
+    if (!Result.endsWith('/'))
+        Result += '/';
+    return Result + Name;
+}
+
+// ReadWholeList reads the list Name into Bytes; the reason, ready to show, when it cannot. Its
+// type is asked first: a folder, a FIFO or a device is never opened.
+std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
+{
+    const bool Swedish = IsSwedish();
+    const auto CannotRead = [&](const FileResult &Result) {
+        return IIf(Swedish, QStringLiteral("Listan %1 kunde inte läsas: %2."),
+                   QStringLiteral("The list %1 could not be read: %2."))
+            .arg(Quoted(Name), FileFailureReason(Result));
+    };
+    struct stat Info {};
+    if (Name.isEmpty() || Name.contains('\0') || ::stat(Name.constData(), &Info) != 0)
+        return CannotRead(FileResult::Fail(Name.isEmpty() ? ENOENT : errno));
+    if (S_ISDIR(Info.st_mode))
+        return IIf(Swedish,
+                   QStringLiteral("%1 är en mapp, inte en lista med kontrollsummor. Välj listan "
+                                  "själv (SHA256SUMS, SHA1SUMS, ...)."),
+                   QStringLiteral("%1 is a folder, not a checksum list. Choose the list itself "
+                                  "(SHA256SUMS, SHA1SUMS, ...)."))
+            .arg(Quoted(Name));
+    if (!S_ISREG(Info.st_mode))
+        return IIf(Swedish,
+                   QStringLiteral("%1 är ingen vanlig fil (utan en FIFO, en enhet eller en "
+                                  "socket), så den lästes inte som en lista."),
+                   QStringLiteral("%1 is no regular file (but a FIFO, a device or a socket), so "
+                                  "it was not read as a list."))
+            .arg(Quoted(Name));
+    LockedReadFile File;
+    const std::string Path = Name.toStdString();
+    if (const FileResult Opened = File.Open(Path); !Opened.Succeeded())
+        return CannotRead(Opened);
+    if (File.Size() > kLargestList)
+        return CannotRead(FileResult::Fail(EFBIG));
+    Bytes.resize(std::size_t(File.Size()) + 1);
+    std::size_t Got = 0;
+    for (;;) {
+        if (Got == Bytes.size())
+            return CannotRead({FileStatus::Changed, 0});
+        const ssize_t Count = File.Read(Bytes.data() + Got, Bytes.size() - Got);
+        if (Count < 0)
+            return CannotRead(FileResult::Fail(errno));
+        if (Count == 0)
+            break;
+        Got += std::size_t(Count);
+    }
+    Bytes.resize(Got);
+    if (const FileResult Unchanged = File.CheckUnchanged(Path);
+        !Unchanged.Succeeded() || Got != File.Size())
+        return CannotRead(Unchanged.Succeeded() ? FileResult{FileStatus::Changed, 0} : Unchanged);
+    return std::nullopt;
+}
+
+// ListProblemText says why the bytes of Name are no list.
+QString ListProblemText(ListProblem Problem, const QByteArray &Name)
+{
+    const bool Swedish = IsSwedish();
+    if (Problem == ListProblem::NotText)
+        return IIf(Swedish,
+                   QStringLiteral("%1 är ingen lista med kontrollsummor: den innehåller binära "
+                                  "data, inte text."),
+                   QStringLiteral("%1 is not a checksum list: it holds binary data, not text."))
+            .arg(Quoted(Name));
+    return IIf(Swedish,
+               QStringLiteral("%1 är ingen lista med kontrollsummor: ingen rad i den har "
+                              "formen \"kontrollsumma  filnamn\" eller \"SHA256 (filnamn) = "
+                              "kontrollsumma\"."),
+               QStringLiteral("%1 is not a checksum list: none of its lines reads \"digest  "
+                              "file name\" or \"SHA256 (file name) = digest\"."))
+        .arg(Quoted(Name));
+}
+
+TfrmList *ShowWindow(ListJob Job)
+{
+    auto *Window = new TfrmList(std::move(Job));
+    Window->show();
+    return Window;
+}
+
+// ChooseAlgorithm asks for the new list's algorithm; std::nullopt when the user gave up.
+std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
+{
+    const bool Swedish = IsSwedish();
+    const QStringList Choices{QStringLiteral("SHA-256 (SHA256SUMS)"),
+                              QStringLiteral("SHA-1 (SHA1SUMS)")};
+    QPointer<QInputDialog> Dialog = new QInputDialog(Owner);
+    Dialog->setObjectName(QStringLiteral("dlgListAlgorithm"));
+    Dialog->setWindowTitle(IIf(Swedish, QStringLiteral("Skapa lista med kontrollsummor"),
+                               QStringLiteral("Create a checksum list")));
+    Dialog->setLabelText(IIf(Swedish, QStringLiteral("Algoritm för listan:"),
+                             QStringLiteral("Algorithm of the list:")));
+    Dialog->setComboBoxItems(Choices);
+    Dialog->setComboBoxEditable(false);
+    const bool Chosen = Dialog->exec() == QDialog::Accepted && Dialog;
+    std::optional<DigestAlgorithm> Algorithm;
+    if (Chosen)
+        Algorithm =
+            Dialog->textValue() == Choices[1] ? DigestAlgorithm::SHA1 : DigestAlgorithm::SHA256;
+    delete Dialog;
+    return Algorithm;
+}
+
+// ChooseListName asks where the new list goes, starting at Folder/ListFileName(Algorithm). The
+// bytes of a name in the folder keep the folder's own bytes, which the dialog's text may not.
+std::optional<QByteArray> ChooseListName(QWidget *Owner, const QByteArray &Folder,
+                                         DigestAlgorithm Algorithm)
+{
+    QPointer<QFileDialog> Dialog =
+        new QFileDialog(Owner, IIf(IsSwedish(), QStringLiteral("Spara listan som"),
+                                   QStringLiteral("Save the list as")));
+    Dialog->setObjectName(QStringLiteral("dlgListName"));
+    Dialog->setAcceptMode(QFileDialog::AcceptSave);
+    Dialog->setFileMode(QFileDialog::AnyFile);
+    // The program asks before it replaces a file, in its own words and language.
+    Dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    Dialog->setDirectory(QFile::decodeName(Folder));
+    Dialog->selectFile(QString::fromLatin1(ListFileName(Algorithm)));
+    const bool Chosen =
+        Dialog->exec() == QDialog::Accepted && Dialog && !Dialog->selectedFiles().isEmpty();
+    std::optional<QByteArray> Name;
+    if (Chosen) {
+        const QFileInfo Info(Dialog->selectedFiles().constFirst());
+        if (QFileInfo(Info.absolutePath()) == QFileInfo(QFile::decodeName(Folder)))
+            Name = Folder + '/' + QFile::encodeName(Info.fileName());
+        else
+            Name = QFile::encodeName(Info.absoluteFilePath());
+    }
+    delete Dialog;
+    return Name;
+}
+
+// RelativeName gives Name's place below Folder ("SHA1SUMS", "sub/list"), or nothing when Name is
+// elsewhere; both compared as the kernel resolves their folders.
+std::string RelativeName(const QByteArray &Folder, const QByteArray &Name)
+{
+    const auto Resolved = [](const QByteArray &Path) -> QByteArray {
+        char *Real = ::realpath(Path.constData(), nullptr);
+        if (!Real)
+            return {};
+        QByteArray Result(Real);
+        std::free(Real);
+        return Result;
+    };
+    const QByteArray Top = Resolved(Folder);
+    const qsizetype Slash = Name.lastIndexOf('/');
+    const QByteArray Parent = Resolved(Slash < 0 ? QByteArray(".") : Name.left(Slash + 1));
+    if (Top.isEmpty() || Parent.isEmpty())
+        return {};
+    const QByteArray Base = Name.mid(Slash + 1);
+    if (Parent == Top)
+        return Base.toStdString();
+    const QByteArray Prefix = Top.endsWith('/') ? Top : Top + '/';
+    if (!Parent.startsWith(Prefix))
+        return {};
+    return (Parent.mid(Prefix.size()) + '/' + Base).toStdString();
+}
+
+} // namespace
+
+TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName)
+{
+    const QByteArray Name = AbsoluteName(ListName);
+    std::string Bytes;
+    if (const std::optional<QString> Failure = ReadWholeList(Name, Bytes)) {
+        ShowError(Owner, *Failure, QString());
+        return nullptr;
+    }
+    ListJob Job;
+    Job.What = ListJob::Kind::Check;
+    Job.ListName = Name;
+    if (const ListProblem Problem = ParseChecksumList(Bytes, Job.List);
+        Problem != ListProblem::None) {
+        ShowError(Owner, ListProblemText(Problem, Name), QString());
+        return nullptr;
+    }
+    return ShowWindow(std::move(Job));
+}
+
+TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
+                           std::optional<DigestAlgorithm> Algorithm, const QList<QByteArray> &Only)
+{
+    const bool Swedish = IsSwedish();
+    QByteArray Folder = AbsoluteName(FolderName);
+    while (Folder.size() > 1 && Folder.endsWith('/'))
+        Folder.chop(1);
+    struct stat Info {};
+    if (::stat(Folder.constData(), &Info) != 0) {
+        ShowError(Owner,
+                  IIf(Swedish, QStringLiteral("Mappen %1 kunde inte läsas: %2."),
+                      QStringLiteral("The folder %1 could not be read: %2."))
+                      .arg(Quoted(Folder), ErrorReason(errno)),
+                  QString());
+        return nullptr;
+    }
+    if (!S_ISDIR(Info.st_mode)) {
+        ShowError(
+            Owner,
+            IIf(Swedish, QStringLiteral("%1 är ingen mapp."), QStringLiteral("%1 is not a folder."))
+                .arg(Quoted(Folder)),
+            QString());
+        return nullptr;
+    }
+    if (!Algorithm)
+        Algorithm = ChooseAlgorithm(Owner);
+    if (!Algorithm)
+        return nullptr;
+    const std::optional<QByteArray> ListName = ChooseListName(Owner, Folder, *Algorithm);
+    if (!ListName)
+        return nullptr;
+    struct stat Existing {};
+    if (::stat(ListName->constData(), &Existing) == 0) {
+        if (!S_ISREG(Existing.st_mode)) {
+            ShowError(Owner,
+                      IIf(Swedish,
+                          QStringLiteral("%1 finns redan och är ingen vanlig fil, så listan kan "
+                                         "inte skrivas där."),
+                          QStringLiteral("%1 exists already and is no regular file, so the list "
+                                         "cannot be written there."))
+                          .arg(Quoted(*ListName)),
+                      QString());
+            return nullptr;
+        }
+        if (!AskConfirmation(Owner,
+                             IIf(Swedish,
+                                 QStringLiteral("Filen %1 finns redan. Vill du ersätta den med "
+                                                "den nya listan?"),
+                                 QStringLiteral("The file %1 exists already. Do you want to "
+                                                "replace it with the new list?"))
+                                 .arg(Quoted(*ListName)),
+                             QString()))
+            return nullptr;
+    }
+
+    ListJob Job;
+    Job.What = ListJob::Kind::Create;
+    Job.Folder = Folder;
+    Job.ListName = *ListName;
+    Job.Algorithm = *Algorithm;
+    Job.Listing = ListFolderFiles(Folder.toStdString(), RelativeName(Folder, *ListName));
+    if (!Only.isEmpty()) {
+        const auto Kept = [&Only](const std::string &Name) {
+            const QByteArray Bytes = QByteArray::fromStdString(Name);
+            return std::any_of(Only.begin(), Only.end(), [&](const QByteArray &Top) {
+                return Bytes == Top || Bytes.startsWith(Top + '/');
+            });
+        };
+        std::erase_if(Job.Listing.Files, [&](const FolderFile &File) { return !Kept(File.Name); });
+        std::erase_if(Job.Listing.Problems,
+                      [&](const FolderProblem &Problem) { return !Kept(Problem.Name); });
+    }
+    if (Job.Listing.Files.empty() && Job.Listing.Problems.empty()) {
+        ShowError(Owner,
+                  IIf(Swedish,
+                      QStringLiteral("I mappen %1 finns inga filer att lista. Ingen lista "
+                                     "skrevs."),
+                      QStringLiteral("The folder %1 holds no files to list. No list was "
+                                     "written."))
+                      .arg(Quoted(Folder)),
+                  QString());
+        return nullptr;
+    }
+    return ShowWindow(std::move(Job));
+}
+
+void ChooseListToCheck(QWidget *Owner)
+{
+    TOpenDialog Dialog(Owner);
+    Dialog.setTitle(IIf(IsSwedish(), QStringLiteral("Kontrollera lista med kontrollsummor"),
+                        QStringLiteral("Check a checksum list")));
+    Dialog.setFilter(IIf(IsSwedish(), QStringLiteral("Alla filer (*.*)|*.*"),
+                         QStringLiteral("All files (*.*)|*.*")));
+    if (Dialog.execute())
+        OpenCheckWindow(Owner, QFile::encodeName(Dialog.fileName()));
+}
+
+void ChooseFolderToList(QWidget *Owner)
+{
+    QPointer<QFileDialog> Dialog =
+        new QFileDialog(Owner, IIf(IsSwedish(), QStringLiteral("Skapa lista med kontrollsummor"),
+                                   QStringLiteral("Create a checksum list")));
+    Dialog->setObjectName(QStringLiteral("dlgListFolder"));
+    Dialog->setFileMode(QFileDialog::Directory);
+    Dialog->setOption(QFileDialog::ShowDirsOnly);
+    const bool Chosen =
+        Dialog->exec() == QDialog::Accepted && Dialog && !Dialog->selectedFiles().isEmpty();
+    const QString Folder = Chosen ? Dialog->selectedFiles().constFirst() : QString();
+    delete Dialog;
+    if (Chosen)
+        OpenCreateWindow(Owner, QFile::encodeName(Folder));
+}
+
+void OpenDropped(QWidget *Owner, const QList<QByteArray> &Names)
+{
+    if (Names.isEmpty())
+        return;
+    if (Names.size() == 1 && platform::fileExists(Names.front())) {
+        std::string Bytes;
+        ParsedChecksumList List;
+        if (!ReadWholeList(AbsoluteName(Names.front()), Bytes) &&
+            ParseChecksumList(Bytes, List) == ListProblem::None) {
+            OpenCheckWindow(Owner, Names.front());
+            return;
+        }
+    }
+    struct stat Info {};
+    if (Names.size() == 1 && ::stat(Names.front().constData(), &Info) == 0 &&
+        S_ISDIR(Info.st_mode)) {
+        OpenCreateWindow(Owner, Names.front());
+        return;
+    }
+    // Files from one folder, as a file manager drags them: a list for that folder, of them alone.
+    const QByteArray First = AbsoluteName(Names.front());
+    const QByteArray Folder = First.left(std::max<qsizetype>(First.lastIndexOf('/'), 1));
+    QList<QByteArray> Only;
+    for (const QByteArray &Name : Names) {
+        const QByteArray Absolute = AbsoluteName(Name);
+        if (Absolute.startsWith(Folder + '/'))
+            Only << Absolute.mid(Folder.size() + 1);
+    }
+    OpenCreateWindow(Owner, Folder, std::nullopt, Only);
+}
+
+ListCommandLine RunListCommandLine()
+{
+    const QList<QByteArray> Parameters = platform::commandLineParameterBytes();
+    for (qsizetype I = 0; I < Parameters.size(); ++I) {
+        const bool Check = Parameters[I] == kCheckSwitch;
+        if (!Check && Parameters[I] != kCreateSwitch)
+            continue;
+        ListCommandLine Result;
+        Result.Found = true;
+        // No main window sets the title in the program's language this time.
+        SetApplicationTitle(IIf(IsSwedish(), kSwedishApplicationTitle, kEnglishApplicationTitle));
+        if (I + 1 >= Parameters.size()) {
+            const QByteArray Message =
+                (Check ? IIf(IsSwedish(), QStringLiteral("kvsha1: --check behöver en lista\n"),
+                             QStringLiteral("kvsha1: --check needs a list\n"))
+                       : IIf(IsSwedish(), QStringLiteral("kvsha1: --create behöver en mapp\n"),
+                             QStringLiteral("kvsha1: --create needs a folder\n")))
+                    .toUtf8();
+            std::fwrite(Message.constData(), 1, std::size_t(Message.size()), stderr);
+            Result.ExitCode = 2;
+            return Result;
+        }
+        const QByteArray &Name = Parameters[I + 1];
+        Result.Window = Check ? OpenCheckWindow(nullptr, Name) : OpenCreateWindow(nullptr, Name);
+        Result.Opened = Result.Window != nullptr;
+        Result.ExitCode = Result.Opened ? 0 : 1;
+        return Result;
+    }
+    return {};
+}

@@ -1,0 +1,254 @@
+#include "listwindow/ListRows.h"
+
+#include "gui/FileFailure.h"
+#include "gui/FileProgress.h"
+#include "gui/Kitbox.h"
+#include "gui/ShownName.h"
+
+#include <QByteArray>
+#include <array>
+
+namespace {
+
+// Where each verdict's rows go, first to last: what needs the user's eye most comes first.
+constexpr std::array<ListVerdict, kListVerdictCount> kVerdictOrder{
+    ListVerdict::AttackFound, ListVerdict::Failed,  ListVerdict::Changed,
+    ListVerdict::Unreadable,  ListVerdict::Missing, ListVerdict::NotChecked,
+    ListVerdict::Stopped,     ListVerdict::Pending, ListVerdict::OK};
+
+constexpr std::array<std::uint8_t, kListVerdictCount> RankOfVerdict()
+{
+    std::array<std::uint8_t, kListVerdictCount> Rank{};
+    for (std::size_t Place = 0; Place < kVerdictOrder.size(); ++Place)
+        Rank[std::size_t(kVerdictOrder[Place])] = std::uint8_t(Place);
+    return Rank;
+}
+constexpr std::array<std::uint8_t, kListVerdictCount> kRank = RankOfVerdict();
+
+// Every verdict has its place, and only one.
+static_assert(
+    [] {
+        std::array<bool, kListVerdictCount> Seen{};
+        for (const ListVerdict Verdict : kVerdictOrder)
+            Seen[std::size_t(Verdict)] = true;
+        for (const bool Each : Seen)
+            if (!Each)
+                return false;
+        return true;
+    }(),
+    "kVerdictOrder must hold every verdict once");
+
+QString WithReason(const QString &Word, const FileResult &Reason)
+{
+    return Word + QStringLiteral(": ") + FileFailureReason(Reason);
+}
+
+} // namespace
+
+QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating,
+                    const QString &AlgorithmName)
+{
+    const bool Swedish = IsSwedish();
+    const QString LeftOut = Creating ? IIf(Swedish, QStringLiteral(" (utelämnad ur listan)"),
+                                           QStringLiteral(" (left out of the list)"))
+                                     : QString();
+    switch (Verdict) {
+    case ListVerdict::Pending:
+        return {};
+    case ListVerdict::OK:
+        return Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
+                        : QStringLiteral("OK");
+    case ListVerdict::Failed:
+        return IIf(Swedish, QStringLiteral("FEL: en annan kontrollsumma"),
+                   QStringLiteral("FAILED: another digest"));
+    case ListVerdict::Missing:
+        return IIf(Swedish, QStringLiteral("saknas"), QStringLiteral("missing")) + LeftOut;
+    case ListVerdict::Unreadable:
+        return WithReason(
+                   IIf(Swedish, QStringLiteral("kan inte läsas"), QStringLiteral("not readable")),
+                   Reason) +
+               LeftOut;
+    case ListVerdict::Changed:
+        return WithReason(IIf(Swedish, QStringLiteral("ändrades medan den lästes"),
+                              QStringLiteral("changed while read")),
+                          Reason) +
+               LeftOut;
+    case ListVerdict::AttackFound:
+        // The file's digest is listed in a new list all the same: it is the file's digest.
+        return IIf(Swedish,
+                   QStringLiteral("KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"),
+                   QStringLiteral("COLLISION ATTACK: the file shows signs of an attack on SHA-1"));
+    case ListVerdict::NotChecked:
+        if (AlgorithmName.isEmpty())
+            return IIf(Swedish, QStringLiteral("inte kontrollerad: ingen rad med kontrollsumma"),
+                       QStringLiteral("not checked: no checksum line"));
+        return IIf(Swedish, QStringLiteral("inte kontrollerad: %1"),
+                   QStringLiteral("not checked: %1"))
+            .arg(AlgorithmName);
+    case ListVerdict::Stopped:
+        return IIf(Swedish, QStringLiteral("stoppad"), QStringLiteral("stopped")) + LeftOut;
+    }
+    return {};
+}
+
+ListRowModel::ListRowModel(const ListRun &Run, std::vector<FolderProblem> Extra, bool Creating,
+                           QObject *Parent)
+    : QAbstractTableModel(Parent), m_run(Run), m_extra(std::move(Extra)), m_creating(Creating),
+      m_verdicts(Run.rowCount(), ListVerdict::Pending)
+{
+    const std::size_t Rows = m_verdicts.size() + m_extra.size();
+    m_order.reserve(Rows);
+    for (std::size_t Index = 0; Index < m_verdicts.size(); ++Index)
+        m_verdicts[Index] = Run.row(Index).Verdict;
+    sortRows();
+}
+
+int ListRowModel::rowCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : int(m_order.size());
+}
+
+int ListRowModel::columnCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : ColumnCount;
+}
+
+ListVerdict ListRowModel::verdict(int Row) const
+{
+    const std::size_t Index = listIndex(Row);
+    return Index < m_verdicts.size() ? m_verdicts[Index] : ListVerdict::Unreadable;
+}
+
+QString ListRowModel::nameText(std::size_t Index) const
+{
+    if (Index >= m_verdicts.size())
+        return ShownPath(QByteArray::fromStdString(m_extra[Index - m_verdicts.size()].Name));
+    if (m_creating)
+        return ShownPath(QByteArray::fromStdString(m_run.listing().Files[Index].Name));
+    return ShownPath(QByteArray::fromStdString(m_run.list().Lines[Index].Name));
+}
+
+QString ListRowModel::sizeText(std::size_t Index) const
+{
+    if (Index >= m_verdicts.size())
+        return {};
+    const ListRow Row = m_run.row(Index);
+    return Row.SizeKnown ? FileSizeText(Row.Size) : QString();
+}
+
+QString ListRowModel::resultText(std::size_t Index) const
+{
+    if (Index >= m_verdicts.size())
+        return VerdictText(ListVerdict::Unreadable,
+                           FileResult::Fail(m_extra[Index - m_verdicts.size()].Error), m_creating);
+    const ListRow Row = m_run.row(Index);
+    QString AlgorithmName;
+    if (!m_creating && Row.Verdict == ListVerdict::NotChecked) {
+        const ListLine &Line = m_run.list().Lines[Index];
+        if (Line.Kind == ListLineKind::OtherAlgorithm)
+            AlgorithmName = Line.AlgorithmName.empty()
+                                ? IIf(IsSwedish(), QStringLiteral("okänd algoritm"),
+                                      QStringLiteral("unknown algorithm"))
+                                : QString::fromStdString(Line.AlgorithmName);
+    }
+    // The verdict that the table was sorted by, so that a row does not say more than its place.
+    return VerdictText(m_verdicts[Index], Row.Reason, m_creating, AlgorithmName);
+}
+
+QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
+{
+    if (!Index.isValid() || Index.row() >= rowCount())
+        return {};
+    if (Role == Qt::TextAlignmentRole && Index.column() == SizeColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // A reason too long for its column can be read whole in the tool tip.
+    if (Role == Qt::ToolTipRole && Index.column() == ResultColumn)
+        return resultText(listIndex(Index.row()));
+    if (Role != Qt::DisplayRole)
+        return {};
+    const std::size_t Row = listIndex(Index.row());
+    switch (Index.column()) {
+    case NameColumn:
+        return nameText(Row);
+    case SizeColumn:
+        return sizeText(Row);
+    case ResultColumn:
+        return resultText(Row);
+    }
+    return {};
+}
+
+QVariant ListRowModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(Section, Orientation, Role);
+    const bool Swedish = IsSwedish();
+    switch (Section) {
+    case NameColumn:
+        return IIf(Swedish, QStringLiteral("Namn"), QStringLiteral("Name"));
+    case SizeColumn:
+        return IIf(Swedish, QStringLiteral("Storlek"), QStringLiteral("Size"));
+    case ResultColumn:
+        return IIf(Swedish, QStringLiteral("Resultat"), QStringLiteral("Result"));
+    }
+    return {};
+}
+
+QString ListRowModel::rowText(int Row) const
+{
+    const std::size_t Index = listIndex(Row);
+    return nameText(Index) + u'\t' + sizeText(Index) + u'\t' + resultText(Index);
+}
+
+void ListRowModel::sortRows()
+{
+    // A counting sort by rank keeps the list's order within each group.
+    std::array<std::size_t, kListVerdictCount + 1> Start{};
+    const auto RankOf = [this](std::size_t Index) {
+        return kRank[std::size_t(Index < m_verdicts.size() ? m_verdicts[Index]
+                                                           : ListVerdict::Unreadable)];
+    };
+    const std::size_t Rows = m_verdicts.size() + m_extra.size();
+    for (std::size_t Index = 0; Index < Rows; ++Index)
+        ++Start[RankOf(Index) + 1];
+    for (std::size_t Rank = 1; Rank < Start.size(); ++Rank)
+        Start[Rank] += Start[Rank - 1];
+    m_order.resize(Rows);
+    for (std::size_t Index = 0; Index < Rows; ++Index)
+        m_order[Start[RankOf(Index)]++] = std::uint32_t(Index);
+}
+
+void ListRowModel::refresh(ListRun &Run)
+{
+    bool Moved = false;
+    for (const std::size_t Index : Run.takeFinished()) {
+        const ListVerdict Verdict = Run.row(Index).Verdict;
+        if (Index < m_verdicts.size() && m_verdicts[Index] != Verdict) {
+            m_verdicts[Index] = Verdict;
+            Moved = true;
+        }
+    }
+    if (m_order.empty())
+        return;
+    if (!Moved) {
+        // Sizes come in while rows wait; only the rows on the screen are painted again.
+        emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, SizeColumn));
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList Before = persistentIndexList();
+    std::vector<std::uint32_t> Where(m_order.size());
+    std::vector<std::uint32_t> ListOf;
+    ListOf.reserve(std::size_t(Before.size()));
+    for (const QModelIndex &Kept : Before)
+        ListOf.push_back(m_order[std::size_t(Kept.row())]);
+    sortRows();
+    for (std::size_t Row = 0; Row < m_order.size(); ++Row)
+        Where[m_order[Row]] = std::uint32_t(Row);
+    QModelIndexList After;
+    After.reserve(Before.size());
+    for (qsizetype Kept = 0; Kept < Before.size(); ++Kept)
+        After << index(int(Where[ListOf[std::size_t(Kept)]]), Before[Kept].column());
+    changePersistentIndexList(Before, After);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

@@ -1,0 +1,397 @@
+#include "listwindow/ListWindow.h"
+
+#include "fileio/ReplaceFile.h"
+#include "gui/Application.h"
+#include "gui/ErrorReason.h"
+#include "gui/FileDrag.h"
+#include "gui/FileFailure.h"
+#include "gui/FileProgress.h"
+#include "gui/Kitbox.h"
+#include "gui/MessageBoxes.h"
+#include "gui/Pictures.h"
+#include "gui/ShownName.h"
+#include "listwindow/ListOpen.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The bar counts in thousandths: finer than any screen shows it, coarse enough for an int.
+constexpr int kBarSteps = 1000;
+
+// Counts are written with the grouping of the program's language: "1,234" and "1 234".
+QString Count(std::size_t Number)
+{
+    const QLocale Locale(IsSwedish() ? QLocale::Swedish : QLocale::English,
+                         IsSwedish() ? QLocale::Sweden : QLocale::UnitedStates);
+    return Locale.toString(qulonglong(Number));
+}
+
+} // namespace
+
+TfrmList::TfrmList(ListJob Job)
+    : QWidget(nullptr, Qt::Window), m_job(std::move(Job)),
+      m_taskBar(QGuiApplication::desktopFileName())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(ApplicationIcon());
+    std::vector<FolderProblem> Unreached;
+    if (m_job.What == ListJob::Kind::Check) {
+        m_run.startCheck(m_job.ListName.toStdString(), std::move(m_job.List));
+    } else {
+        Unreached = std::move(m_job.Listing.Problems);
+        m_run.startCreate(m_job.Folder.toStdString(), std::move(m_job.Listing), m_job.Algorithm);
+    }
+    m_clock.start();
+    m_rows = std::make_unique<ListRowModel>(m_run, std::move(Unreached),
+                                            m_job.What == ListJob::Kind::Create);
+    SetUpControls();
+    m_timer.setInterval(kListRefreshEvery);
+    connect(&m_timer, &QTimer::timeout, this, [this] { RunHandler([this] { Refresh(); }); });
+    m_timer.start();
+    // The end is shown as soon as it comes, not at the next tick: on a list that takes a second,
+    // a tick late would be a tenth of the time.
+    m_run.setOnFinished([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                RunHandler([this] {
+                    if (m_state != State::Done)
+                        Refresh();
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    Refresh();
+}
+
+TfrmList::~TfrmList()
+{
+    m_run.setOnFinished({});
+    m_timer.stop();
+    m_run.stop();
+    m_taskBar.hideProgress();
+    // The model reads the run: it goes first.
+    tblRows->setModel(nullptr);
+    m_rows.reset();
+}
+
+void TfrmList::SetUpControls()
+{
+    const bool Swedish = IsSwedish();
+    const bool Creating = m_job.What == ListJob::Kind::Create;
+    const QByteArray &Named = Creating ? m_job.Folder : m_job.ListName;
+    const QByteArray BaseName = Named.mid(Named.lastIndexOf('/') + 1);
+    setWindowTitle(ShownPath(BaseName.isEmpty() ? Named : BaseName) + QStringLiteral(" - ") +
+                   ApplicationTitle());
+
+    lblList = new QLabel(this);
+    lblList->setObjectName(QStringLiteral("lblList"));
+    lblList->setTextFormat(Qt::PlainText);
+    lblList->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblList->setText(
+        Creating ? IIf(Swedish, QStringLiteral("Ny lista (%1) över mappen %2: %3"),
+                       QStringLiteral("New list (%1) of the folder %2: %3"))
+                       .arg(m_job.Algorithm == DigestAlgorithm::SHA1 ? QStringLiteral("SHA-1")
+                                                                     : QStringLiteral("SHA-256"),
+                            ShownPath(m_job.Folder), ShownPath(m_job.ListName))
+                 : IIf(Swedish, QStringLiteral("Lista: %1"), QStringLiteral("List: %1"))
+                       .arg(ShownPath(m_job.ListName)));
+
+    tblRows = new QTableView(this);
+    tblRows->setObjectName(QStringLiteral("tblRows"));
+    tblRows->setModel(m_rows.get());
+    tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tblRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblRows->setWordWrap(false);
+    tblRows->setAlternatingRowColors(true);
+    tblRows->verticalHeader()->hide();
+    // Rows of one height need no measuring: a hundred thousand rows scroll as fast as ten.
+    tblRows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblRows->verticalHeader()->setDefaultSectionSize(tblRows->fontMetrics().height() + 6);
+    tblRows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    tblRows->horizontalHeader()->setStretchLastSection(true);
+    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
+    tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
+    tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
+    tblRows->installEventFilter(this);
+
+    prgBytes = new QProgressBar(this);
+    prgBytes->setObjectName(QStringLiteral("prgBytes"));
+    prgBytes->setRange(0, kBarSteps);
+    prgBytes->setValue(0);
+    prgBytes->setTextVisible(true);
+    prgBytes->setAccessibleName(
+        IIf(Swedish, QStringLiteral("Förlopp"), QStringLiteral("Progress")));
+
+    btnStop =
+        new QPushButton(IIf(Swedish, QStringLiteral("&Stoppa"), QStringLiteral("&Stop")), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    connect(btnStop, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnStopClick(); }); });
+
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setTextFormat(Qt::PlainText);
+    lblSummary->setWordWrap(true);
+    lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *Bar = new QHBoxLayout;
+    Bar->addWidget(prgBytes, 1);
+    Bar->addWidget(btnStop);
+    auto *Layout = new QVBoxLayout(this);
+    Layout->addWidget(lblList);
+    Layout->addWidget(tblRows, 1);
+    Layout->addLayout(Bar);
+    Layout->addWidget(lblSummary);
+    resize(880, 480);
+
+    // A shortcut of the window sees Esc wherever the focus is.
+    auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(Escape, &QShortcut::activated, this, [this] {
+        RunHandler([this] {
+            if (m_state == State::Running)
+                btnStopClick();
+        });
+    });
+    setAcceptDrops(true);
+    tblRows->setFocus();
+}
+
+void TfrmList::btnStopClick()
+{
+    if (m_state == State::Done) {
+        close();
+        return;
+    }
+    if (m_state == State::Running) {
+        m_state = State::Stopping;
+        m_run.stop();
+        btnStop->setEnabled(false);
+    }
+}
+
+void TfrmList::closeEvent(QCloseEvent *Event)
+{
+    // The window goes at once; the run's threads end their reads on their own and are joined when
+    // the window is deleted.
+    m_run.stop();
+    m_timer.stop();
+    QWidget::closeEvent(Event);
+}
+
+QString TfrmList::CountsText() const
+{
+    const bool Swedish = IsSwedish();
+    const bool Creating = m_job.What == ListJob::Kind::Create;
+    const ListCounts Counts = m_run.counts();
+    const std::size_t Unreached = std::size_t(m_rows->rowCount()) - Counts.Rows;
+    const std::size_t Files = Counts.Rows + Unreached;
+    QStringList Parts;
+    const auto Add = [&](std::size_t Number, const QString &SwedishWord,
+                         const QString &EnglishWord) {
+        if (Number != 0)
+            Parts << Count(Number) + u' ' + IIf(Swedish, SwedishWord, EnglishWord);
+    };
+    Parts << Count(Counts.of(ListVerdict::OK)) + u' ' +
+                 (Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
+                           : QStringLiteral("OK"));
+    Add(Counts.of(ListVerdict::Failed), QStringLiteral("fel"), QStringLiteral("failed"));
+    Add(Counts.of(ListVerdict::Missing), QStringLiteral("saknas"), QStringLiteral("missing"));
+    Add(Counts.of(ListVerdict::Unreadable) + Unreached, QStringLiteral("kan inte läsas"),
+        QStringLiteral("not readable"));
+    Add(Counts.of(ListVerdict::Changed), QStringLiteral("ändrades medan de lästes"),
+        QStringLiteral("changed while read"));
+    Add(Counts.of(ListVerdict::AttackFound), QStringLiteral("med en kollisionsattack"),
+        QStringLiteral("with a collision attack"));
+    Add(Counts.of(ListVerdict::NotChecked), QStringLiteral("inte kontrollerade"),
+        QStringLiteral("not checked"));
+    Add(Counts.of(ListVerdict::Stopped), QStringLiteral("stoppade"), QStringLiteral("stopped"));
+    Add(Counts.of(ListVerdict::Pending), QStringLiteral("kvar"), QStringLiteral("left"));
+    const QString Noun = Files == 1
+                             ? IIf(Swedish, QStringLiteral("fil"), QStringLiteral("file"))
+                             : IIf(Swedish, QStringLiteral("filer"), QStringLiteral("files"));
+    return Count(Files) + u' ' + Noun + QStringLiteral(": ") + Parts.join(QStringLiteral(", "));
+}
+
+QString TfrmList::ProgressText() const
+{
+    const std::uint64_t Total = m_run.bytesTotal();
+    const std::uint64_t Done = std::min(m_run.bytesDone(), Total);
+    if (m_state != State::Done)
+        return FileProgressText(Done, Total, std::chrono::milliseconds(m_clock.elapsed()));
+    const qint64 Elapsed = std::max<qint64>(m_clock.elapsed(), 1);
+    return IIf(IsSwedish(), QStringLiteral("%1 på %2 s (%3/s)"),
+               QStringLiteral("%1 in %2 s (%3/s)"))
+        .arg(FileSizeText(Done), FormatTwoDecimals((long double)Elapsed / 1000),
+             FileSizeText(std::uint64_t((long double)Done * 1000 / Elapsed)));
+}
+
+void TfrmList::Refresh()
+{
+    const bool Ended = m_run.finished();
+    m_rows->refresh(m_run);
+    const std::uint64_t Total = m_run.bytesTotal();
+    const std::uint64_t Done = std::min(m_run.bytesDone(), Total);
+    const int Steps = Total == 0 ? (Ended ? kBarSteps : 0)
+                                 : int((long double)Done * kBarSteps / (long double)Total);
+    prgBytes->setValue(Steps);
+    if (Ended) {
+        Finish();
+        return;
+    }
+    prgBytes->setFormat(ProgressText());
+    lblSummary->setText(CountsText());
+    if (Steps != m_taskBarShown) {
+        m_taskBarShown = Steps;
+        m_taskBar.setProgress(double(Steps) / kBarSteps);
+    }
+}
+
+void TfrmList::Finish()
+{
+    m_timer.stop();
+    const bool Stopped = m_state == State::Stopping || m_run.counts().of(ListVerdict::Stopped) != 0;
+    m_state = State::Done;
+    m_taskBar.hideProgress();
+    prgBytes->setFormat(ProgressText());
+    btnStop->setText(IIf(IsSwedish(), QStringLiteral("&Stäng"), QStringLiteral("&Close")));
+    btnStop->setEnabled(true);
+
+    const bool Swedish = IsSwedish();
+    QStringList Lines;
+    if (Stopped)
+        Lines << IIf(Swedish, QStringLiteral("Stoppad."), QStringLiteral("Stopped."));
+    Lines << CountsText();
+    const ListCounts Counts = m_run.counts();
+    if (m_job.What == ListJob::Kind::Check) {
+        const std::size_t Named = Counts.Rows - Counts.of(ListVerdict::NotChecked);
+        if (Named != 0 && Counts.of(ListVerdict::Missing) == Named) {
+            const QByteArray Folder = m_job.ListName.left(m_job.ListName.lastIndexOf('/') + 1);
+            Lines = QStringList{
+                IIf(Swedish,
+                    QStringLiteral("Ingen av de %1 filer som listan nämner finns i %2. Listan "
+                                   "hör kanske till en annan mapp."),
+                    QStringLiteral("None of the %1 files that the list names is in %2. The list "
+                                   "may belong to another folder."))
+                    .arg(Count(Named), ShownPath(Folder))};
+        }
+        if (m_run.list().Signed)
+            Lines << IIf(Swedish,
+                         QStringLiteral("Listan är signerad med OpenPGP; signaturen kontrollerades "
+                                        "inte."),
+                         QStringLiteral("The list is signed with OpenPGP; the signature was not "
+                                        "checked."));
+    } else {
+        if (Stopped)
+            m_notWritten = IIf(Swedish, QStringLiteral("Ingen lista skrevs."),
+                               QStringLiteral("No list was written."));
+        else
+            WriteList();
+        if (m_written) {
+            std::size_t LeftOut = 0;
+            m_run.createdList(&LeftOut);
+            LeftOut += std::size_t(m_rows->rowCount()) - Counts.Rows;
+            Lines << IIf(Swedish, QStringLiteral("Listan %1 skrevs."),
+                         QStringLiteral("The list %1 was written."))
+                         .arg(ShownPath(m_job.ListName));
+            if (LeftOut == 1)
+                Lines << IIf(Swedish,
+                             QStringLiteral("1 fil kunde inte läsas och är inte med i listan."),
+                             QStringLiteral("1 file could not be read and is left out of the "
+                                            "list."));
+            else if (LeftOut != 0)
+                Lines << IIf(Swedish,
+                             QStringLiteral("%1 filer kunde inte läsas och är inte med i listan."),
+                             QStringLiteral("%1 files could not be read and are left out of the "
+                                            "list."))
+                             .arg(Count(LeftOut));
+        } else {
+            Lines << m_notWritten;
+        }
+    }
+    lblSummary->setText(Lines.join(u' '));
+    QAccessibleEvent Changed(lblSummary, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&Changed);
+}
+
+void TfrmList::WriteList()
+{
+    std::size_t LeftOut = 0;
+    const std::string Bytes = m_run.createdList(&LeftOut);
+    const FileResult Result = ReplaceFile(m_job.ListName.toStdString(), Bytes);
+    if (Result.Succeeded()) {
+        m_written = true;
+        return;
+    }
+    m_notWritten = IIf(IsSwedish(), QStringLiteral("Listan \"%1\" kunde inte skrivas: %2."),
+                       QStringLiteral("The list \"%1\" could not be written: %2."))
+                       .arg(ShownPath(m_job.ListName), FileFailureReason(Result));
+    ShowError(this, m_notWritten, QString());
+}
+
+void TfrmList::CopySelectedRows()
+{
+    QModelIndexList Selected = tblRows->selectionModel()->selectedRows();
+    if (Selected.isEmpty())
+        return;
+    std::sort(Selected.begin(), Selected.end(),
+              [](const QModelIndex &A, const QModelIndex &B) { return A.row() < B.row(); });
+    QString Text;
+    for (const QModelIndex &Row : Selected)
+        Text += m_rows->rowText(Row.row()) + u'\n';
+    QGuiApplication::clipboard()->setText(Text);
+}
+
+bool TfrmList::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The table would copy only its current cell; the user wants the rows selected.
+    if (Watched == tblRows &&
+        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(Event)->matches(QKeySequence::Copy)) {
+        if (Event->type() == QEvent::KeyPress)
+            RunHandler([this] { CopySelectedRows(); });
+        Event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmList::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (IsFileDrag(Event->mimeData()))
+        AcceptAsCopy(Event);
+    else
+        Event->ignore();
+}
+
+void TfrmList::dropEvent(QDropEvent *Event)
+{
+    if (!IsFileDrag(Event->mimeData()) || !AcceptAsCopy(Event))
+        return;
+    QList<QByteArray> Names;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (IsLocalUrl(Url))
+            Names << LocalFileName(Url);
+    // The file manager waits for the drop to end; the boxes and the new window come after.
+    QTimer::singleShot(0, this, [this, Names] { RunHandler([&] { OpenDropped(this, Names); }); });
+}

@@ -1,0 +1,117 @@
+// TfrmList, the list window: it checks the files that a checksum list names, or digests the files
+// of a folder and writes their list, with one row per file in a table. Several may be open at
+// once, beside the main window; each is deleted when it closes. How it is built:
+//
+// - The run (lists/ListRun.h) hashes on threads of its own, as many as the machine has cores. The
+//   window never waits for it: a timer (kListRefreshEvery) takes the verdicts that came, moves
+//   their rows (ListRows.h), and shows the progress over all bytes with the text of the file
+//   panel's progress (FileProgress.h), on the task bar too, and the counts so far. So the window
+//   answers its keys and its table can be read, scrolled and copied while the files are read.
+// - Stop, Esc and closing the window stop the run; the run ends every read within 100 ms and the
+//   rows already done keep their verdicts. Closing does not wait for that: the run's threads are
+//   joined when the window is deleted, by then idle.
+// - A new list is written only when every file was read or found unreadable, never after Stop,
+//   through the one atomic writer (fileio/ReplaceFile.h), so an old list stays whole until the new
+//   one is complete.
+// - Ctrl+C copies the selected rows as text, a row a line, its columns separated by tabs.
+// - Dropping one checksum list on the window checks it in a window of its own; dropping files
+//   and folders lists them (ListOpen.cpp).
+//
+// The ways in are in ListOpen.h: they read and test the list, or ask for the algorithm and the
+// new list's name, before a window opens, so bad input gives an error box and no window.
+
+#pragma once
+
+#include "lists/ListRun.h"
+#include "listwindow/ListRows.h"
+#include "platform/LauncherEntry.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+// How often the window takes the run's news: often enough to look live, rarely enough that even a
+// hundred thousand rows cost it little.
+inline constexpr std::chrono::milliseconds kListRefreshEvery{100};
+
+// What a list window does.
+struct ListJob {
+    enum class Kind { Check, Create };
+    Kind What = Kind::Check;
+    // Check: the list's full name, and its lines as read. Create: the folder, the list's full name
+    // to write, the algorithm and the folder's files.
+    QByteArray ListName;
+    ParsedChecksumList List;
+    QByteArray Folder;
+    DigestAlgorithm Algorithm = DigestAlgorithm::SHA1;
+    FolderListing Listing;
+};
+
+class TfrmList : public QWidget {
+public:
+    // The window starts its job at once; show() it after.
+    explicit TfrmList(ListJob Job);
+    ~TfrmList() override;
+
+    QLabel *lblList;
+    QTableView *tblRows;
+    QProgressBar *prgBytes;
+    QLabel *lblSummary;
+    QPushButton *btnStop;
+
+    // btnStopClick stops the run (Esc does the same); once the run has ended, the button closes
+    // the window.
+    void btnStopClick();
+
+    // finished tells whether the run has ended and the window shows its outcome.
+    bool finished() const { return m_state == State::Done; }
+    // written tells whether a new list was written.
+    bool written() const { return m_written; }
+
+    ListRun &run() { return m_run; }
+    ListRowModel &rows() { return *m_rows; }
+
+    // CopySelectedRows puts the selected rows on the clipboard, as Ctrl+C does.
+    void CopySelectedRows();
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
+private:
+    void SetUpControls();
+    void Refresh();
+    void Finish();
+    void WriteList();
+    QString CountsText() const;
+    QString ProgressText() const;
+
+    enum class State {
+        Running,  // the run reads files
+        Stopping, // asked to stop; the run ends its reads
+        Done,     // the run has ended and the outcome is shown
+    };
+    State m_state = State::Running;
+
+    ListJob m_job;
+    ListRun m_run;
+    std::unique_ptr<ListRowModel> m_rows;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    platform::LauncherEntry m_taskBar;
+    int m_taskBarShown = -1; // the thousandths shown on the task bar
+    bool m_written = false;
+    // Why a new list was not written, when it was not.
+    QString m_notWritten;
+};

@@ -1,0 +1,568 @@
+// The list window through its real widgets: a check with every verdict in both languages, a new
+// list read back by the GNU tools, Stop, bad input, copying and the screen reader's table while a
+// slow disk holds the run, and the ways in (menu, command line, drop).
+
+#include "listwindow/ListWindow.h"
+#include "fileio/FileAccess.h"
+#include "gui/ErrorReason.h"
+#include "listwindow/ListOpen.h"
+#include "listwindow/tests/ListWindowProbe.h"
+#include "testsupport/BoxRecorder.h"
+#include "testsupport/FileLock.h"
+#include "testsupport/ModalAnswerer.h"
+#include "testsupport/SlowDisk.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/WindowTest.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Fixture(const char *Name)
+{
+    return ReadFile(QStringLiteral(KVSHA1_COLLISION_FIXTURES "/") + QLatin1String(Name));
+}
+
+// Sums runs sha1sum -c or sha256sum -c on List in its folder: its exit code and output.
+QPair<int, QByteArray> Sums(const QString &Tool, const QString &Folder, const QString &List)
+{
+    QProcess Process;
+    Process.setWorkingDirectory(Folder);
+    Process.setProcessChannelMode(QProcess::MergedChannels);
+    Process.start(Tool, {QStringLiteral("-c"), QStringLiteral("--strict"), List});
+    if (!Process.waitForFinished(20000))
+        return {-1, "did not finish"};
+    return {Process.exitCode(), Process.readAll()};
+}
+
+} // namespace
+
+class ListWindowTest : public QObject, public TestFolderFixture {
+    Q_OBJECT
+private slots:
+    void init() { startTestInFolder(); }
+    void cleanup()
+    {
+        CloseListWindows();
+        endTest();
+    }
+
+    // One signed list in a subfolder, SHA-1 and SHA-256 lines mixed, with a row for every verdict
+    // that a check can give: the rows come not-OK first, grouped, and the summary counts them.
+    void checkEveryVerdict_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("English")
+            << u"/ENGLISH"_qs
+            << QStringList{u"COLLISION ATTACK: the file shows signs of an attack on SHA-1"_qs,
+                           u"FAILED: another digest"_qs,
+                           u"not readable: %1"_qs,
+                           u"not readable: another program is using it"_qs,
+                           u"missing"_qs,
+                           u"not checked: SHA-512"_qs,
+                           u"not checked: no checksum line"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs}
+            << u"11 files: 4 OK, 1 failed, 1 missing, 2 not readable, 1 with a collision attack, "
+               "2 not checked The list is signed with OpenPGP; the signature was not checked."_qs;
+        QTest::newRow("Swedish")
+            << u"/SWEDISH"_qs
+            << QStringList{u"KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"_qs,
+                           u"FEL: en annan kontrollsumma"_qs,
+                           u"kan inte läsas: %1"_qs,
+                           u"kan inte läsas: ett annat program använder den"_qs,
+                           u"saknas"_qs,
+                           u"inte kontrollerad: SHA-512"_qs,
+                           u"inte kontrollerad: ingen rad med kontrollsumma"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs,
+                           u"OK"_qs}
+            << u"11 filer: 4 OK, 1 fel, 1 saknas, 2 kan inte läsas, 1 med en kollisionsattack, "
+               "2 inte kontrollerade Listan är signerad med OpenPGP; signaturen kontrollerades "
+               "inte."_qs;
+    }
+    void checkEveryVerdict()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, results);
+        QFETCH(QString, summary);
+        platform::setCommandLineParameters(QStringList{language});
+        results[2] = results[2].arg(ErrorReason(EISDIR));
+        const QDir Root(m_folder->path());
+        QVERIFY(Root.mkpath("sub/folder"));
+        const QByteArray Sub = QFile::encodeName(Root.filePath("sub")) + '/';
+        const QByteArray Shattered = Fixture("shattered-1-head320.bin");
+        QVERIFY(Shattered.size() == 320);
+        QVERIFY(WriteNamed(Sub + "ok256.txt", "abc"));
+        QVERIFY(WriteNamed(Sub + "ok1.txt", "abcd"));
+        QVERIFY(WriteFile(Root.filePath("x"), "up"));
+        QVERIFY(WriteNamed(Sub + "caf\xe9.txt", "latin"));
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        const auto Unlink = qScopeGuard([&Sub] { ::unlink(Sub + "caf\xe9.txt"); });
+        QVERIFY(WriteNamed(Sub + "changed.txt", "new"));
+        QVERIFY(WriteNamed(Sub + "locked.txt", "held"));
+        QVERIFY(WriteNamed(Sub + "shattered.bin", Shattered));
+        const FileLock Held(QFile::decodeName(Sub + "locked.txt"));
+        QVERIFY(Held.held());
+        const QByteArray List =
+            "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + Sha256("abc") +
+            "  ok256.txt\n" + Sha1("abcd") + " *ok1.txt\n" + "SHA1 (../x) = " + Sha1("up") + "\n" +
+            Sha256("latin") + "  caf\xe9.txt\n" + Sha256("old") + "  changed.txt\n" + Sha256("") +
+            "  missing.txt\n" + Sha256("") + "  folder\n" + Sha1("held") + "  locked.txt\n" +
+            Sha1(Shattered) + "  shattered.bin\n" + QByteArray(128, 'a') + "  long.iso\n" +
+            "this is no checksum line\n" +
+            "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n";
+        QVERIFY(WriteNamed(Sub + "CHECKSUMS", List));
+
+        BoxRecorder Boxes;
+        TfrmList *Window = OpenCheckWindow(nullptr, Sub + "CHECKSUMS");
+        QVERIFY(Window);
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Boxes.count(), 0);
+        const auto Rows = Shown(*Window);
+        QStringList Names;
+        QStringList Results;
+        for (const auto &[Name, Result] : Rows) {
+            Names << Name;
+            Results << Result;
+        }
+        // Not OK first, by verdict, then the list's order; the name that is not UTF-8 shows with
+        // a replacement character.
+        QCOMPARE(Names, (QStringList{u"shattered.bin"_qs, u"changed.txt"_qs, u"folder"_qs,
+                                     u"locked.txt"_qs, u"missing.txt"_qs, u"long.iso"_qs,
+                                     u"this is no checksum line"_qs, u"ok256.txt"_qs, u"ok1.txt"_qs,
+                                     u"../x"_qs, u"caf\uFFFD.txt"_qs}));
+        QCOMPARE(Results, results);
+        QCOMPARE(Window->lblSummary->text(), summary);
+        QCOMPARE(Window->btnStop->text(), language == u"/ENGLISH" ? u"&Close"_qs : u"&Stäng"_qs);
+        QCOMPARE(Window->tblRows->model()->headerData(0, Qt::Horizontal).toString(),
+                 language == u"/ENGLISH" ? u"Name"_qs : u"Namn"_qs);
+    }
+
+    // A file that another program has open for writing is read as changed, never as OK: the
+    // lease that the read asks for tells of the writer before any byte of it shows.
+    void changedWhileRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("English") << u"/ENGLISH"_qs
+                                 << u"changed while read: another program is writing to it"_qs
+                                 << u"1 file: 0 OK, 1 changed while read"_qs;
+        QTest::newRow("Swedish")
+            << u"/SWEDISH"_qs << u"ändrades medan den lästes: ett annat program skriver till den"_qs
+            << u"1 fil: 0 OK, 1 ändrades medan de lästes"_qs;
+    }
+    void changedWhileRead()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, result);
+        QFETCH(QString, summary);
+        platform::setCommandLineParameters(QStringList{language});
+        const QString Name = m_folder->filePath("being written");
+        QVERIFY(WriteFile(Name, "old"));
+        {
+            LockedReadFile Probe;
+            if (!Probe.Open(QFile::encodeName(Name).toStdString()).Succeeded() || !Probe.Leased())
+                QSKIP("this file system lends no leases, which alone tell of a writer");
+        }
+        const int Held = ::open(QFile::encodeName(Name).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(Held >= 0);
+        const auto Release = qScopeGuard([Held] { ::close(Held); });
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(List, Sha1("old") + "  being written\n"));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Shown(*Window), (QList{qMakePair(u"being written"_qs, result)}));
+        QCOMPARE(Window->lblSummary->text(), summary);
+    }
+
+    // A list whose names lead nowhere here says so, not a wall of "missing".
+    void checkNothingThere()
+    {
+        const QString List = m_folder->filePath("SHA256SUMS");
+        QVERIFY(WriteFile(List, Sha256("a") + "  a.iso\n" + Sha256("b") + "  b.iso\n"));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY2(Window->lblSummary->text().startsWith(u"None of the 2 files that the list names "
+                                                       "is in "_qs),
+                 qPrintable(Window->lblSummary->text()));
+    }
+
+    // A new list for a folder, read back by the GNU tool of its algorithm: names with blanks,
+    // backslashes and line breaks included, the list itself left out, a file that cannot be read
+    // shown in the table and left out of the list.
+    void createList_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("SHA-1") << u"SHA-1"_qs << u"SHA1SUMS"_qs << u"sha1sum"_qs;
+        QTest::newRow("SHA-256") << u"SHA-256"_qs << u"SHA256SUMS"_qs << u"sha256sum"_qs;
+    }
+    void createList()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, listName);
+        QFETCH(QString, tool);
+        const QDir Root(m_folder->path());
+        QVERIFY(Root.mkpath("deep/er"));
+        const QByteArray Base = QFile::encodeName(Root.path()) + '/';
+        for (const QByteArray &Name :
+             {QByteArray("plain.txt"), QByteArray("with space.txt"), QByteArray("back\\slash"),
+              QByteArray("line\nbreak"), QByteArray("deep/er/file"), QByteArray("locked")})
+            QVERIFY(WriteNamed(Base + Name, "content of " + Name));
+        const FileLock Held(Root.filePath("locked"));
+        QVERIFY(Held.held());
+
+        BoxRecorder Boxes;
+        ModalAnswerer Answers({}, AnswerCreate(choice));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(Root.path()));
+        QVERIFY(Window);
+        QCOMPARE(Answers.count(), 2);
+        QVERIFY(WaitFinished(Window));
+        QVERIFY(Window->written());
+        QCOMPARE(Boxes.count(), 0);
+        const QByteArray Written = ReadFile(Root.filePath(listName));
+        // Five files, the line break in a name written as GNU escapes it.
+        QCOMPARE(Written.count('\n'), 5);
+        QVERIFY(!Written.contains(listName.toLatin1()));
+        QVERIFY(!Written.contains("locked"));
+        QCOMPARE(Shown(*Window).front(),
+                 qMakePair(u"locked"_qs,
+                           u"not readable: another program is using it (left out of the list)"_qs));
+        QVERIFY2(Window->lblSummary->text().contains(
+                     u"1 file could not be read and is left out of the list."_qs),
+                 qPrintable(Window->lblSummary->text()));
+        const auto [Code, Output] = Sums(tool, Root.path(), listName);
+        QVERIFY2(Code == 0, Output.constData());
+        QCOMPARE(Output.count(": OK"), 5);
+    }
+
+    // A file of the list's name is replaced only after the user said yes.
+    void createAsksBeforeReplacing()
+    {
+        const QString List = m_folder->filePath("SHA256SUMS");
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QVERIFY(WriteFile(List, "old"));
+        {
+            BoxRecorder Boxes({QMessageBox::No});
+            ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+            QVERIFY(!OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path())));
+            QCOMPARE(Boxes.count(), 1);
+            QCOMPARE(Boxes.box().icon, QMessageBox::Question);
+            QVERIFY2(Boxes.box().text.contains(u"exists already"_qs), qPrintable(Boxes.box().text));
+            QCOMPARE(ReadFile(List), "old");
+            QVERIFY(ListWindows().isEmpty());
+        }
+        BoxRecorder Boxes({QMessageBox::Yes});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(ReadFile(List), Sha256("a") + "  a\n");
+    }
+
+    // Stop, Esc and closing the window end every read at once; rows done keep their verdicts,
+    // and a new list is not written after a stop.
+    void stop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop") << u"Stop"_qs;
+        QTest::newRow("Esc") << u"Esc"_qs;
+        QTest::newRow("close") << u"close"_qs;
+        QTest::newRow("Stop, new list") << u"create"_qs;
+    }
+    void stop()
+    {
+        QFETCH(QString, how);
+        QByteArray List;
+        const QByteArray Content(256 * 1024, 'x');
+        for (int File = 0; File < 40; ++File) {
+            const QString Name = QStringLiteral("f%1").arg(File, 2, 10, QLatin1Char('0'));
+            QVERIFY(WriteFile(m_folder->filePath(Name), Content));
+            List += Sha1(Content) + "  " + Name.toLatin1() + '\n';
+        }
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        const QString NewList = m_folder->filePath("NEW");
+        QVERIFY(WriteFile(ListName, List));
+        // Every read of 64 KiB or less takes 30 ms: the 40 files take seconds on any machine.
+        SlowDisk Slow([](std::size_t) { return std::chrono::milliseconds(30); });
+        BoxRecorder Boxes;
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, u"NEW"_qs));
+        QPointer<TfrmList> Window =
+            how == u"create" ? OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()))
+                             : OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        QVERIFY(WaitUntilActive(*Window));
+        QVERIFY(QTest::qWaitFor([&] { return Window->run().counts().of(ListVerdict::OK) > 0; }));
+        QElapsedTimer Clock;
+        Clock.start();
+        if (how == u"close") {
+            Window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!Window);
+            QVERIFY2(Clock.elapsed() < 1000, qPrintable(QString::number(Clock.elapsed())));
+            return;
+        }
+        if (how == u"Esc")
+            QTest::keyClick(Window->tblRows, Qt::Key_Escape);
+        else
+            QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QVERIFY(WaitFinished(Window, 2000));
+        QVERIFY2(Clock.elapsed() < 1000, qPrintable(QString::number(Clock.elapsed())));
+        const ListCounts Counts = Window->run().counts();
+        QVERIFY(Counts.of(ListVerdict::OK) > 0);
+        QVERIFY(Counts.of(ListVerdict::Stopped) > 0);
+        QCOMPARE(Counts.of(ListVerdict::OK) + Counts.of(ListVerdict::Stopped), Counts.Rows);
+        QVERIFY2(Window->lblSummary->text().startsWith(u"Stopped. "_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QCOMPARE(Shown(*Window).back().second, how == u"create" ? u"listed"_qs : u"OK"_qs);
+        QCOMPARE(ReadFile(NewList), "(none)");
+        QCOMPARE(Boxes.count(), 0);
+        // Once stopped, the button closes the window.
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+    }
+
+    // While a slow disk holds the run, the table can be selected and copied, and a screen reader
+    // reads it as a table with its headers.
+    void readableWhileRunning()
+    {
+        QByteArray List;
+        for (int File = 0; File < 30; ++File) {
+            const QByteArray Name = "file " + QByteArray::number(File);
+            QVERIFY(WriteNamed(QFile::encodeName(m_folder->path()) + '/' + Name, Name));
+            List += Sha1(Name) + "  " + Name + '\n';
+        }
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        SlowDisk Slow([](std::size_t) { return std::chrono::milliseconds(100); });
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        QVERIFY(WaitUntilActive(*Window));
+        QTest::qWait(250);
+        QVERIFY(!Window->finished());
+        QElapsedTimer Clock;
+        Clock.start();
+        QTest::keyClick(Window->tblRows, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Window->tblRows, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(Clock.elapsed() < 100, qPrintable(QString::number(Clock.elapsed())));
+        const QStringList Lines =
+            QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(Lines.size(), 30);
+        for (const QString &Line : Lines)
+            QVERIFY2(Line.count(u'\t') == 2 && Line.startsWith(u"file "_qs), qPrintable(Line));
+
+        QAccessibleInterface *Table = QAccessible::queryAccessibleInterface(Window->tblRows);
+        QVERIFY(Table && Table->tableInterface());
+        QCOMPARE(Table->role(), QAccessible::Table);
+        QCOMPARE(Table->tableInterface()->rowCount(), 30);
+        QCOMPARE(Table->tableInterface()->columnCount(), 3);
+        QAccessibleInterface *Cell = Table->tableInterface()->cellAt(0, 2);
+        QVERIFY(Cell && Cell->tableCellInterface());
+        // The column headers as a screen reader walks them: the table's own children. (The cell's
+        // columnHeaderCells() would hand out headers that nobody owns.)
+        QStringList Headers;
+        for (int Child = 0; Child < Table->childCount(); ++Child)
+            if (QAccessibleInterface *Item = Table->child(Child);
+                Item && Item->role() == QAccessible::ColumnHeader)
+                Headers << Item->text(QAccessible::Name);
+        QCOMPARE(Headers, (QStringList{u"Name"_qs, u"Size"_qs, u"Result"_qs}));
+        QVERIFY(!Window->prgBytes->format().isEmpty());
+        QVERIFY2(Window->prgBytes->format().contains(u" of "_qs),
+                 qPrintable(Window->prgBytes->format()));
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QVERIFY(WaitFinished(Window, 2000));
+    }
+
+    // With 100,000 rows moving as their verdicts come, the window still handles its events at
+    // least every 100 ms. What the window's thread does between two ticks of a 10 ms timer is
+    // measured in that thread's processor time, so that a machine whose cores the run (and
+    // anything else) keeps busy does not count against the window.
+    void answersWithManyRows()
+    {
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QByteArray List;
+        const QByteArray Line = Sha1("a") + "  a\n";
+        for (int Row = 0; Row < 100000; ++Row)
+            List += Row % 2 ? Line : Sha1("b") + "  missing " + QByteArray::number(Row) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        const auto ThreadTime = [] {
+            timespec Now{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+            return qint64(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000;
+        };
+        QElapsedTimer Clock;
+        qint64 Busiest = 0;
+        qint64 Longest = 0;
+        qint64 Last = ThreadTime();
+        QTimer Probe;
+        Probe.setInterval(10);
+        connect(&Probe, &QTimer::timeout, this, [&] {
+            Longest = std::max(Longest, Clock.restart());
+            const qint64 Now = ThreadTime();
+            Busiest = std::max(Busiest, Now - Last);
+            Last = Now;
+        });
+        Clock.start();
+        Probe.start();
+        QVERIFY(WaitFinished(Window, 60000));
+        QCOMPARE(Window->tblRows->model()->rowCount(), 100000);
+        QCOMPARE(Window->run().counts().of(ListVerdict::OK), 50000u);
+        qInfo("between two ticks: at most %lld ms of the thread's time, %lld ms in all", Busiest,
+              Longest);
+        QVERIFY2(Busiest < 100, qPrintable(QString::number(Busiest)));
+    }
+
+    // Bad input gives one clear error box, and no window and no file.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("binary") << u"binary"_qs << u"it holds binary data, not text"_qs;
+        QTest::newRow("no checksum lines") << u"text"_qs << u"none of its lines reads"_qs;
+        QTest::newRow("folder") << u"folder"_qs << u"is a folder, not a checksum list"_qs;
+        QTest::newRow("FIFO") << u"fifo"_qs << u"is no regular file"_qs;
+        QTest::newRow("locked") << u"locked"_qs << u"another program is using it"_qs;
+        QTest::newRow("missing") << u"missing"_qs << u"could not be read"_qs;
+    }
+    void badInput()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString Name = m_folder->filePath("list");
+        if (kind == u"binary")
+            QVERIFY(WriteFile(Name, Sha1("a") + "  a\n" + QByteArray("\0\x01\x02", 3)));
+        else if (kind == u"text" || kind == u"locked")
+            QVERIFY(WriteFile(Name, "hello\nworld\n"));
+        else if (kind == u"folder")
+            QVERIFY(QDir(m_folder->path()).mkdir("list"));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(Name).constData(), 0600), 0);
+        std::optional<FileLock> Held;
+        if (kind == u"locked")
+            QVERIFY(Held.emplace(Name).held());
+        const QStringList Before = QDir(m_folder->path()).entryList(QDir::AllEntries);
+
+        BoxRecorder Boxes;
+        QVERIFY(!OpenCheckWindow(nullptr, QFile::encodeName(Name)));
+        QCOMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QVERIFY2(Boxes.box().text.contains(says), qPrintable(Boxes.box().text));
+        QVERIFY(ListWindows().isEmpty());
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
+    }
+
+    // --check LIST and --create FOLDER open their window in place of the main window.
+    void commandLine()
+    {
+        const QString List = m_folder->filePath("SHA256SUMS");
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QVERIFY(WriteFile(List, Sha256("a") + "  a\n"));
+        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs, u"--check"_qs, List});
+        ListCommandLine Run = RunListCommandLine();
+        QVERIFY(Run.Found && Run.Opened);
+        QCOMPARE(ListWindows().size(), 1);
+        QCOMPARE(ListWindows().front()->windowTitle(), u"SHA256SUMS - "_qs + ApplicationTitle());
+        QVERIFY(ApplicationTitle().startsWith(u"KV-SHA1"_qs));
+        QVERIFY(WaitFinished(ListWindows().front()));
+
+        platform::setCommandLineParameters(QStringList{u"--create"_qs, m_folder->path()});
+        {
+            BoxRecorder Replace({QMessageBox::Yes});
+            ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+            Run = RunListCommandLine();
+        }
+        QVERIFY(Run.Opened);
+        QVERIFY(WaitFinished(Run.Window));
+        QVERIFY2(Run.Window->written(), qPrintable(Run.Window->lblSummary->text()));
+
+        BoxRecorder Boxes;
+        for (const QString &Switch : {u"--check"_qs, u"--create"_qs}) {
+            platform::setCommandLineParameters(QStringList{Switch});
+            Run = RunListCommandLine();
+            QVERIFY(Run.Found && !Run.Opened);
+            QCOMPARE(Run.ExitCode, 2);
+        }
+        platform::setCommandLineParameters(QStringList{u"--check"_qs, m_folder->path()});
+        Run = RunListCommandLine();
+        QCOMPARE(Run.ExitCode, 1);
+        QCOMPARE(Boxes.count(), 1);
+        platform::setCommandLineParameters(QStringList{List});
+        QVERIFY(!RunListCommandLine().Found);
+    }
+
+    // A list dropped on a list window is checked in a window of its own; a folder is listed.
+    void drop()
+    {
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QVERIFY(WriteFile(List, Sha1("a") + "  a\n"));
+        TfrmList *First = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(First));
+        const auto DropOn = [](QWidget *Target, const QString &Name) {
+            QMimeData Data;
+            Data.setUrls({QUrl::fromLocalFile(Name)});
+            QDragEnterEvent Enter(Target->rect().center(), Qt::CopyAction | Qt::MoveAction, &Data,
+                                  Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Target, &Enter);
+            QVERIFY(Enter.isAccepted());
+            QDropEvent Drop(QPointF(Target->rect().center()), Qt::CopyAction | Qt::MoveAction,
+                            &Data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Target, &Drop);
+            QVERIFY(Drop.isAccepted());
+            QCOMPARE(Drop.dropAction(), Qt::CopyAction);
+        };
+        DropOn(First, List);
+        QTRY_COMPARE(ListWindows().size(), 2);
+        TfrmList *Second = NewWindow({First});
+        QVERIFY(WaitFinished(Second));
+        QCOMPARE(Shown(*Second), (QList{qMakePair(u"a"_qs, u"OK"_qs)}));
+
+        const QString Folder = m_folder->filePath("folder");
+        QVERIFY(QDir(m_folder->path()).mkdir("folder"));
+        QVERIFY(WriteFile(Folder + "/b", "b"));
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        DropOn(First, Folder);
+        QTRY_COMPARE(ListWindows().size(), 3);
+        QVERIFY(WaitFinished(NewWindow({First, Second})));
+        QCOMPARE(ReadFile(Folder + "/SHA256SUMS"), Sha256("b") + "  b\n");
+    }
+};
+
+KVSHA1_WINDOW_TEST_MAIN(ListWindowTest)
+#include "ListWindowTest.moc"

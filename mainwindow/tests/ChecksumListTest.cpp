@@ -1,0 +1,221 @@
+// Checksum lists: the line forms of sha1sum and shasum, escaped names, other algorithms, and the
+// search through the lists of a file's folder.
+
+#include "mainwindow/ChecksumList.h"
+
+#include "testsupport/TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+
+namespace {
+
+const QByteArray kDigest = "03cfd743661f07975fa2f1220c5194cbaff48451";
+const QByteArray kOther = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+const QByteArray kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+QByteArray Digest(const QByteArray &List, const QByteArray &Name)
+{
+    const ListedDigest Found =
+        ChecksumListDigest(std::string_view(List.constData(), std::size_t(List.size())),
+                           std::string_view(Name.constData(), std::size_t(Name.size())));
+    if (Found.Conflicting)
+        return Found.Digest ? QByteArray("(conflict with a digest)") : QByteArray("(conflict)");
+    return Found.Digest ? QByteArray::fromStdString(*Found.Digest) : QByteArray("(none)");
+}
+
+} // namespace
+
+class ChecksumListTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Each row: the list's bytes, the file's own name, the digest found, "(none)" or "(conflict)".
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("found");
+        const QByteArray D = kDigest;
+        const QByteArray None = "(none)";
+
+        QTest::newRow("GNU text mode") << D + "  a.iso\n" << QByteArray("a.iso") << D;
+        QTest::newRow("GNU binary mode") << D + " *a.iso\n" << QByteArray("a.iso") << D;
+        QTest::newRow("BSD") << "SHA1 (a.iso) = " + D + "\n" << QByteArray("a.iso") << D;
+        QTest::newRow("GNU ./") << D + "  ./a.iso\n" << QByteArray("a.iso") << D;
+        QTest::newRow("BSD ./") << "SHA1 (./a.iso) = " + D << QByteArray("a.iso") << D;
+        QTest::newRow("upper case, kept as written")
+            << D.toUpper() + "  a.iso" << QByteArray("a.iso") << D.toUpper();
+        QTest::newRow("no final line break") << D + "  a.iso" << QByteArray("a.iso") << D;
+        QTest::newRow("CR LF") << kOther + "  b.iso\r\n" + D + "  a.iso\r\n"
+                               << QByteArray("a.iso") << D;
+        QTest::newRow("BSD, CR LF") << "SHA1 (a.iso) = " + D + "\r\n" << QByteArray("a.iso") << D;
+
+        QTest::newRow("blanks inside") << D + "  my file .iso\n" << QByteArray("my file .iso") << D;
+        QTest::newRow("leading blank") << D + "   a.iso\n" << QByteArray(" a.iso") << D;
+        QTest::newRow("leading blank is part of the name") << D + "   a.iso\n"
+                                                           << QByteArray("a.iso") << None;
+        QTest::newRow("trailing blank is part of the name") << D + "  a.iso \n"
+                                                            << QByteArray("a.iso") << None;
+        QTest::newRow("BSD, name holding ') = '")
+            << "SHA1 (x) = y) = " + D << QByteArray("x) = y") << D;
+        QTest::newRow("bytes that are not UTF-8") << D + "  \xe9t\xe9.iso\n"
+                                                  << QByteArray("\xe9t\xe9.iso") << D;
+
+        QTest::newRow("escaped backslash") << "\\" + D + "  c\\\\d\n" << QByteArray("c\\d") << D;
+        QTest::newRow("escaped LF") << "\\" + D + "  e\\nf\n" << QByteArray("e\nf") << D;
+        QTest::newRow("escaped CR") << "\\" + D + "  a\\rb\n" << QByteArray("a\rb") << D;
+        QTest::newRow("escaped BSD") << "\\SHA1 (c\\\\d) = " + D << QByteArray("c\\d") << D;
+        QTest::newRow("escaped, binary mode") << "\\" + D + " *c\\\\d" << QByteArray("c\\d") << D;
+        QTest::newRow("escapes mean nothing without the backslash") << D + "  c\\\\d\n"
+                                                                    << QByteArray("c\\\\d") << D;
+        QTest::newRow("escaped name is not matched as written") << "\\" + D + "  c\\\\d\n"
+                                                                << QByteArray("c\\\\d") << None;
+        QTest::newRow("unknown escape") << "\\" + D + "  c\\td\n" << QByteArray("c\\td") << None;
+        QTest::newRow("backslash at the end") << "\\" + D + "  c\\" << QByteArray("c\\") << None;
+
+        QTest::newRow("SHA-256 line skipped") << kSha256 + "  a.iso\n" + D + "  a.iso\n"
+                                              << QByteArray("a.iso") << D;
+        QTest::newRow("SHA-256 only") << kSha256 + "  a.iso\n" << QByteArray("a.iso") << None;
+        QTest::newRow("BSD SHA256 skipped")
+            << "SHA256 (a.iso) = " + kSha256 + "\nSHA1 (a.iso) = " + D << QByteArray("a.iso") << D;
+        QTest::newRow("BSD SHA1 tag with a SHA-256 digest")
+            << "SHA1 (a.iso) = " + kSha256 << QByteArray("a.iso") << None;
+        QTest::newRow("MD5") << QByteArray("900150983cd24fb0d6963f7d28e17f72  a.iso")
+                             << QByteArray("a.iso") << None;
+        QTest::newRow("41 digits") << D + "0  a.iso" << QByteArray("a.iso") << None;
+        QTest::newRow("not hex") << "g" + D.mid(1) + "  a.iso" << QByteArray("a.iso") << None;
+        QTest::newRow("one blank, no mode") << D + " a.iso" << QByteArray("a.iso") << None;
+        QTest::newRow("openssl form") << "SHA1(a.iso)= " + D << QByteArray("a.iso") << None;
+        QTest::newRow("comment and blank lines")
+            << "# a.iso\n\n" + D + "  a.iso" << QByteArray("a.iso") << D;
+
+        QTest::newRow("another file") << kOther + "  b.iso\n" << QByteArray("a.iso") << None;
+        QTest::newRow("in a subfolder") << D + "  sub/a.iso\n" << QByteArray("a.iso") << None;
+        QTest::newRow("longer name") << D + "  xa.iso\n" << QByteArray("a.iso") << None;
+        QTest::newRow("shorter name") << D + "  a.is\n" << QByteArray("a.iso") << None;
+        QTest::newRow("empty name") << D + "  \n" << QByteArray() << None;
+        QTest::newRow("empty list") << QByteArray() << QByteArray("a.iso") << None;
+
+        const QByteArray Conflict = "(conflict)";
+        QTest::newRow("two digests") << D + "  a.iso\n" + kOther + "  a.iso\n"
+                                     << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, swapped") << kOther + "  a.iso\n" + D + "  a.iso\n"
+                                              << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, ./ and plain") << kOther + "  ./a.iso\n" + D + "  a.iso\n"
+                                                   << QByteArray("a.iso") << Conflict;
+        QTest::newRow("two digests, GNU and BSD, lines apart")
+            << D + " *a.iso\n" + kOther + "  b.iso\nSHA1 (a.iso) = " + kOther << QByteArray("a.iso")
+            << Conflict;
+        QTest::newRow("two digests, one escaped") << "\\" + D + "  a\\\\b\n" + kOther + "  a\\b\n"
+                                                  << QByteArray("a\\b") << Conflict;
+        QTest::newRow("the same digest twice, letter case aside")
+            << D + "  a.iso\n" + D.toUpper() + "  ./a.iso\n"
+            << QByteArray("a.iso") << D;
+        QTest::newRow("another file's digest differs") << D + "  a.iso\n" + kOther + "  b.iso\n"
+                                                       << QByteArray("a.iso") << D;
+        QTest::newRow("a SHA-256 line differs") << D + "  a.iso\n" + kSha256 + "  a.iso\n"
+                                                << QByteArray("a.iso") << D;
+        QByteArray Long;
+        for (int Line = 1; Line < 1000; ++Line)
+            Long += kOther + "  file" + QByteArray::number(Line) + ".iso\r\n";
+        QTest::newRow("on line 1000") << Long + D + " *a.iso\r\n" << QByteArray("a.iso") << D;
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, found);
+        QCOMPARE(Digest(list, name), found);
+    }
+
+    void listNames_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<QByteArray>>("lists");
+        QTest::newRow("absolute") << QByteArray("/d/a.iso")
+                                  << QList<QByteArray>{"/d/a.iso.sha1",   "/d/SHA1SUMS",
+                                                       "/d/SHA1SUMS.txt", "/d/sha1sums.txt",
+                                                       "/d/sha1sum.txt",  "/d/CHECKSUMS"};
+        QTest::newRow("no folder")
+            << QByteArray("a.iso")
+            << QList<QByteArray>{"a.iso.sha1",   "SHA1SUMS",    "SHA1SUMS.txt",
+                                 "sha1sums.txt", "sha1sum.txt", "CHECKSUMS"};
+    }
+    void listNames()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<QByteArray>, lists);
+        QCOMPARE(ChecksumListNames(file), lists);
+    }
+
+    // The first list in order with a line for the file answers; lists without one are passed over.
+    void searchOrder()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QByteArray File = QFile::encodeName(Folder.filePath(u"a.iso"_qs));
+        QVERIFY(WriteFile(Folder.filePath(u"a.iso.sha1"_qs), kOther + "  b.iso\n"));
+        QVERIFY(WriteFile(Folder.filePath(u"SHA1SUMS.txt"_qs), kDigest + "  a.iso\n"));
+        QVERIFY(WriteFile(Folder.filePath(u"CHECKSUMS"_qs), kOther + "  a.iso\n"));
+        ChecksumListSearch Search = FindListedDigest(File);
+        QCOMPARE(Search.Digest, std::optional<QString>(QString::fromLatin1(kDigest)));
+        QVERIFY(Search.FailedList.isEmpty());
+
+        QVERIFY(QFile::remove(Folder.filePath(u"SHA1SUMS.txt"_qs)));
+        Search = FindListedDigest(File);
+        QCOMPARE(Search.Digest, std::optional<QString>(QString::fromLatin1(kOther)));
+
+        QVERIFY(QFile::remove(Folder.filePath(u"CHECKSUMS"_qs)));
+        Search = FindListedDigest(File);
+        QVERIFY(!Search.Digest);
+        QVERIFY(Search.FailedList.isEmpty());
+    }
+
+    // A list whose lines for the file disagree answers for it: the search stops there, with no
+    // digest, and the lists after it are not consulted.
+    void conflictingList()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QByteArray File = QFile::encodeName(Folder.filePath(u"a.iso"_qs));
+        const QString Sums = Folder.filePath(u"SHA1SUMS"_qs);
+        QVERIFY(WriteFile(Sums, kDigest + "  a.iso\n" + kOther + "  a.iso\n"));
+        QVERIFY(WriteFile(Folder.filePath(u"CHECKSUMS"_qs), kDigest + "  a.iso\n"));
+        const ChecksumListSearch Search = FindListedDigest(File);
+        QVERIFY(!Search.Digest);
+        QCOMPARE(Search.ConflictingList, QFile::encodeName(Sums));
+        QVERIFY(Search.FailedList.isEmpty());
+    }
+
+    // A list over the limit is not read. It is reported only when no other list answers.
+    void oversizedList()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QByteArray File = QFile::encodeName(Folder.filePath(u"a.iso"_qs));
+        const QByteArray Line = kDigest + "  a.iso\n";
+        const QString Sums = Folder.filePath(u"SHA1SUMS"_qs);
+        QVERIFY(
+            WriteFile(Sums, Line + QByteArray(int(kMaximumChecksumListSize) - Line.size(), '#')));
+        QCOMPARE(FindListedDigest(File).Digest,
+                 std::optional<QString>(QString::fromLatin1(kDigest)));
+
+        QVERIFY(WriteFile(Sums,
+                          Line + QByteArray(int(kMaximumChecksumListSize) - Line.size() + 1, '#')));
+        ChecksumListSearch Search = FindListedDigest(File);
+        QVERIFY(!Search.Digest);
+        QCOMPARE(Search.FailedList, QFile::encodeName(Sums));
+        QCOMPARE(Search.Failure.Status, FileStatus::Failed);
+        QCOMPARE(Search.Failure.Error, EFBIG);
+
+        QVERIFY(WriteFile(Folder.filePath(u"CHECKSUMS"_qs), "SHA1 (a.iso) = " + kOther + "\n"));
+        Search = FindListedDigest(File);
+        QCOMPARE(Search.Digest, std::optional<QString>(QString::fromLatin1(kOther)));
+        QVERIFY(Search.FailedList.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ChecksumListTest)
+#include "ChecksumListTest.moc"
