@@ -15,7 +15,7 @@ std::int64_t ScaledRatio(std::int64_t A, std::int64_t B, std::int64_t C)
         (static_cast<long double>(A) / static_cast<long double>(B)) * static_cast<long double>(C);
     // nearbyint rounds by the current mode, which ought to be to nearest with ties to even. The
     // mode is switched only when someone changed it: switching costs more than the rest of the
-    // call, and the file digest calls this for every piece it reads.
+    // call, which the file digest makes once for every percent it reports.
     long double Rounded;
     if (const int Mode = std::fegetround(); Mode == FE_TONEAREST) {
         Rounded = std::nearbyint(Product);

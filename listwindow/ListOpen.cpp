@@ -232,8 +232,11 @@ TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName)
     return ShowWindow(std::move(Job));
 }
 
-TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
-                           std::optional<DigestAlgorithm> Algorithm, const QList<QByteArray> &Only)
+namespace {
+
+// ListableFolder gives the absolute name of the folder FolderName, without a '/' at its end, or
+// says to the user why it cannot be listed and gives nothing.
+std::optional<QByteArray> ListableFolder(QWidget *Owner, const QByteArray &FolderName)
 {
     const bool Swedish = IsSwedish();
     QByteArray Folder = AbsoluteName(FolderName);
@@ -246,7 +249,7 @@ TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
                       QStringLiteral("The folder %1 could not be read: %2."))
                       .arg(Quoted(Folder), ErrorReason(errno)),
                   QString());
-        return nullptr;
+        return std::nullopt;
     }
     if (!S_ISDIR(Info.st_mode)) {
         ShowError(
@@ -254,64 +257,88 @@ TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
             IIf(Swedish, QStringLiteral("%1 är ingen mapp."), QStringLiteral("%1 is not a folder."))
                 .arg(Quoted(Folder)),
             QString());
-        return nullptr;
+        return std::nullopt;
     }
+    return Folder;
+}
+
+// MayWriteList tells whether the new list may go to ListName: where nothing of that name is, or
+// where a regular file is that the user agrees to replace.
+bool MayWriteList(QWidget *Owner, const QByteArray &ListName)
+{
+    const bool Swedish = IsSwedish();
+    struct stat Existing {};
+    if (::stat(ListName.constData(), &Existing) != 0)
+        return true;
+    if (!S_ISREG(Existing.st_mode)) {
+        ShowError(Owner,
+                  IIf(Swedish,
+                      QStringLiteral("%1 finns redan och är ingen vanlig fil, så listan kan "
+                                     "inte skrivas där."),
+                      QStringLiteral("%1 exists already and is no regular file, so the list "
+                                     "cannot be written there."))
+                      .arg(Quoted(ListName)),
+                  QString());
+        return false;
+    }
+    return AskConfirmation(Owner,
+                           IIf(Swedish,
+                               QStringLiteral("Filen %1 finns redan. Vill du ersätta den med "
+                                              "den nya listan?"),
+                               QStringLiteral("The file %1 exists already. Do you want to "
+                                              "replace it with the new list?"))
+                               .arg(Quoted(ListName)),
+                           QString());
+}
+
+// KeepOnly leaves in Listing only the files and problems at or below the names in Only (relative
+// to the folder); an empty Only keeps everything.
+void KeepOnly(FolderListing &Listing, const QList<QByteArray> &Only)
+{
+    if (Only.isEmpty())
+        return;
+    const auto Kept = [&Only](const std::string &Name) {
+        const QByteArray Bytes = QByteArray::fromStdString(Name);
+        return std::any_of(Only.begin(), Only.end(), [&](const QByteArray &Top) {
+            return Bytes == Top || Bytes.startsWith(Top + '/');
+        });
+    };
+    std::erase_if(Listing.Files, [&](const FolderFile &File) { return !Kept(File.Name); });
+    std::erase_if(Listing.Problems,
+                  [&](const FolderProblem &Problem) { return !Kept(Problem.Name); });
+}
+
+} // namespace
+
+TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
+                           std::optional<DigestAlgorithm> Algorithm, const QList<QByteArray> &Only)
+{
+    const std::optional<QByteArray> Folder = ListableFolder(Owner, FolderName);
+    if (!Folder)
+        return nullptr;
     if (!Algorithm)
         Algorithm = ChooseAlgorithm(Owner);
     if (!Algorithm)
         return nullptr;
-    const std::optional<QByteArray> ListName = ChooseListName(Owner, Folder, *Algorithm);
-    if (!ListName)
+    const std::optional<QByteArray> ListName = ChooseListName(Owner, *Folder, *Algorithm);
+    if (!ListName || !MayWriteList(Owner, *ListName))
         return nullptr;
-    struct stat Existing {};
-    if (::stat(ListName->constData(), &Existing) == 0) {
-        if (!S_ISREG(Existing.st_mode)) {
-            ShowError(Owner,
-                      IIf(Swedish,
-                          QStringLiteral("%1 finns redan och är ingen vanlig fil, så listan kan "
-                                         "inte skrivas där."),
-                          QStringLiteral("%1 exists already and is no regular file, so the list "
-                                         "cannot be written there."))
-                          .arg(Quoted(*ListName)),
-                      QString());
-            return nullptr;
-        }
-        if (!AskConfirmation(Owner,
-                             IIf(Swedish,
-                                 QStringLiteral("Filen %1 finns redan. Vill du ersätta den med "
-                                                "den nya listan?"),
-                                 QStringLiteral("The file %1 exists already. Do you want to "
-                                                "replace it with the new list?"))
-                                 .arg(Quoted(*ListName)),
-                             QString()))
-            return nullptr;
-    }
 
     ListJob Job;
     Job.What = ListJob::Kind::Create;
-    Job.Folder = Folder;
+    Job.Folder = *Folder;
     Job.ListName = *ListName;
     Job.Algorithm = *Algorithm;
-    Job.Listing = ListFolderFiles(Folder.toStdString(), RelativeName(Folder, *ListName));
-    if (!Only.isEmpty()) {
-        const auto Kept = [&Only](const std::string &Name) {
-            const QByteArray Bytes = QByteArray::fromStdString(Name);
-            return std::any_of(Only.begin(), Only.end(), [&](const QByteArray &Top) {
-                return Bytes == Top || Bytes.startsWith(Top + '/');
-            });
-        };
-        std::erase_if(Job.Listing.Files, [&](const FolderFile &File) { return !Kept(File.Name); });
-        std::erase_if(Job.Listing.Problems,
-                      [&](const FolderProblem &Problem) { return !Kept(Problem.Name); });
-    }
+    Job.Listing = ListFolderFiles(Folder->toStdString(), RelativeName(*Folder, *ListName));
+    KeepOnly(Job.Listing, Only);
     if (Job.Listing.Files.empty() && Job.Listing.Problems.empty()) {
         ShowError(Owner,
-                  IIf(Swedish,
+                  IIf(IsSwedish(),
                       QStringLiteral("I mappen %1 finns inga filer att lista. Ingen lista "
                                      "skrevs."),
                       QStringLiteral("The folder %1 holds no files to list. No list was "
                                      "written."))
-                      .arg(Quoted(Folder)),
+                      .arg(Quoted(*Folder)),
                   QString());
         return nullptr;
     }

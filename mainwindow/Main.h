@@ -1,11 +1,12 @@
-// TfrmMain, the program's one window. How it is built:
+// TfrmMain, the program's main window (the list window, TfrmList, lives in listwindow/). How it
+// is built:
 //
 // - Main.ui holds the layout with its Swedish texts: every control at its absolute position in the
 //   client area (the central widget frmMainClient, below the menu bar mnuMain) and the tab order.
 //   TfrmMain inherits Ui::TfrmMain, so every control is a public member under its own name
 //   (txtFileName, mnuMainFileQuit, ...).
 // - The constructor adds what Designer cannot store and what has its one home elsewhere: the
-//   caption with the build's version (Application.h), the client area's fixed size
+//   caption with the build's version (gui/Application.h), the client area's fixed size
 //   (kClientAreaSize), pixel-sized fonts, the read-only result boxes' grey (FontColor.h), the
 //   glyphs, the input limit of the digest boxes and no maximise button. It centres the window and
 //   then runs FormCreate, which sets the English captions when the language is not Swedish.
