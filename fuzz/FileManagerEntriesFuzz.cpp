@@ -232,10 +232,12 @@ QByteArray ReadAll(const QByteArray &Path)
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
-// RunScript runs Script with /bin/sh in Folder, with Argument as its one argument, and gives the
-// arguments that its exec would have started the program with.
+// RunScript runs Script with /bin/sh in Folder, with Argument as its one argument and Selection
+// ("NAME=value", or empty) in its environment, and gives the arguments that its exec would have
+// started the program with.
 std::optional<Words> RunScript(const QByteArray &Script, const QByteArray &Folder,
-                               const std::string &Argument, const QByteArray &Copy)
+                               const std::string &Argument, const QByteArray &Copy,
+                               const std::string &Selection)
 {
     // The case patterns stand before each exec, so the first "exec " of a line is the command.
     QList<QByteArray> Lines = Script.split('\n');
@@ -257,8 +259,9 @@ std::optional<Words> RunScript(const QByteArray &Script, const QByteArray &Folde
     posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addchdir_np(&Actions, Folder.constData());
     const std::string Pwd = "PWD=" + Folder.toStdString();
-    char *Environment[] = {const_cast<char *>(Pwd.c_str()),
-                           const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+    char *Environment[] = {
+        const_cast<char *>(Pwd.c_str()), const_cast<char *>("PATH=/usr/bin:/bin"),
+        Selection.empty() ? nullptr : const_cast<char *>(Selection.c_str()), nullptr};
     char *Arguments[] = {const_cast<char *>("sh"), const_cast<char *>(Copy.constData()),
                          const_cast<char *>(Argument.c_str()), nullptr};
     pid_t Child = 0;
@@ -394,14 +397,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
                    Context);
     }
 
-    // GNOME Files passes the name relative to the folder it shows; the script makes it whole.
-    const Words FromScript =
-        RunScript(ReadAll(Script), TheScene->WorkPath, File, TheScene->WorkPath + "/script")
-            .value_or(Words{"(the script failed)"});
+    // GNOME Files passes the name relative to the folder it shows; the script makes it whole. It
+    // may also give the full path in its variable, followed by a line break, as GNOME Files does:
+    // the script must come to the same file, whatever line breaks the name holds.
+    const std::string Whole =
+        File.empty() || File[0] == '/' ? File : TheScene->WorkPath.toStdString() + '/' + File;
+    const std::string Selection =
+        (Choices & 8) ? "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=" + Whole + '\n' : std::string();
+    const Words FromScript = RunScript(ReadAll(Script), TheScene->WorkPath, File,
+                                       TheScene->WorkPath + "/script", Selection)
+                                 .value_or(Words{"(the script failed)"});
     Words ScriptWanted{PathBytes};
     if (!File.empty())
-        ScriptWanted.push_back(File[0] == '/' ? File
-                                              : TheScene->WorkPath.toStdString() + '/' + File);
+        ScriptWanted.push_back(Whole);
     FUZZ_CHECK(FromScript == ScriptWanted, Context + "\nthe script runs " + ShowWords(FromScript));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "fileio/Descriptor.h"
 #include "fileio/ReplaceFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,8 +44,8 @@ QByteArray readStart(const Descriptor &File, int &Error)
 }
 
 // holderOf tells whose file is under Path, without following a symbolic link. Error is set for
-// Unreadable.
-Holder holderOf(const QByteArray &Path, int &Error)
+// Unreadable; Start, when given, gets the start of the program's file.
+Holder holderOf(const QByteArray &Path, int &Error, QByteArray *Start = nullptr)
 {
     struct stat Info {};
     if (::lstat(Path.constData(), &Info) != 0) {
@@ -64,10 +65,48 @@ Holder holderOf(const QByteArray &Path, int &Error)
     }
     Error = 0;
     const bool Regular = ::fstat(File.Get(), &Info) == 0 && S_ISREG(Info.st_mode);
-    const QByteArray Start = Regular ? readStart(File, Error) : QByteArray();
+    const QByteArray Content = Regular ? readStart(File, Error) : QByteArray();
     if (Error != 0)
         return Holder::Unreadable;
-    return Regular && Start.split('\n').contains(kOwnerMarker) ? Holder::Program : Holder::Other;
+    if (!Regular || !Content.split('\n').contains(kOwnerMarker))
+        return Holder::Other;
+    if (Start)
+        *Start = Content;
+    return Holder::Program;
+}
+
+// kMostFoldersMade bounds a record: no entry lies deeper below a folder that exists, so a larger
+// count is not one that the program wrote.
+constexpr int kMostFoldersMade = 64;
+
+// recordIn returns the count of the record line in Start, the start of one of the program's
+// entries; 0 when there is none.
+int recordIn(const QByteArray &Start)
+{
+    for (const QByteArray &Line : Start.split('\n')) {
+        if (!Line.startsWith(kFolderRecord))
+            continue;
+        const QByteArray Digits = Line.mid(kFolderRecord.size());
+        bool Number = false;
+        const int Count = Digits.toInt(&Number);
+        const bool Plain = !Digits.isEmpty() && Digits[0] >= '1' && Digits[0] <= '9';
+        return Number && Plain && Count <= kMostFoldersMade ? Count : 0;
+    }
+    return 0;
+}
+
+// withRecord returns Content with the record line of Count after its marker line, or Content as
+// it is when Count is 0.
+QByteArray withRecord(const QByteArray &Content, int Count)
+{
+    if (Count <= 0)
+        return Content;
+    const QByteArray Record = kFolderRecord + QByteArray::number(Count) + '\n';
+    const qsizetype At = Content.startsWith(kOwnerMarker + '\n')
+                             ? 0
+                             : Content.indexOf('\n' + kOwnerMarker + '\n') + 1;
+    Q_ASSERT(At >= 0 && (At > 0 || Content.startsWith(kOwnerMarker)));
+    return QByteArray(Content).insert(At + kOwnerMarker.size() + 1, Record);
 }
 
 // mayTouch returns nothing when Path may be written or removed, else the problem that says why
@@ -90,8 +129,11 @@ std::optional<Problem> mayTouch(const QByteArray &Path, Problem::Kind Failure)
 
 } // namespace
 
-std::optional<Problem> makeFolders(const QByteArray &Folder)
+// Only the run of folders at the end of Folder that this call made counts: a folder that was there
+// before, or that another program made meanwhile (EEXIST), starts the count anew below it.
+std::optional<Problem> makeFolders(const QByteArray &Folder, int *Made)
 {
+    int Run = 0;
     QByteArray Path;
     for (const QByteArray &Part : Folder.split('/')) {
         if (Part.isEmpty())
@@ -102,41 +144,91 @@ std::optional<Problem> makeFolders(const QByteArray &Folder)
         if (::stat(Name, &Info) == 0) {
             if (!S_ISDIR(Info.st_mode))
                 return systemProblem(Problem::Kind::CannotWrite, Path, ENOTDIR);
+            Run = 0;
             continue;
         }
         if (errno != ENOENT)
             return systemProblem(Problem::Kind::CannotWrite, Path, errno);
-        if (::mkdir(Name, 0700) != 0 && errno != EEXIST)
+        if (::mkdir(Name, 0700) == 0)
+            ++Run;
+        else if (errno == EEXIST)
+            Run = 0;
+        else
             return systemProblem(Problem::Kind::CannotWrite, Path, errno);
     }
+    if (Made)
+        *Made = Run;
     return std::nullopt;
+}
+
+QList<QByteArray> foldersAbove(const QByteArray &Path, int Count)
+{
+    QList<QByteArray> Folders;
+    QByteArray Folder = Path.left(Path.lastIndexOf('/'));
+    for (int I = 0; I < Count && !Folder.isEmpty(); ++I) {
+        Folders << Folder;
+        Folder.truncate(Folder.lastIndexOf('/'));
+    }
+    return Folders;
+}
+
+int foldersMadeFor(const QByteArray &Path)
+{
+    int Error = 0;
+    QByteArray Start;
+    return holderOf(Path, Error, &Start) == Holder::Program ? recordIn(Start) : 0;
 }
 
 // writeEntry replaces Path whole, so a failure never leaves half an entry behind. A directory in
 // Path's place makes the rename fail instead of being written into.
-std::optional<Problem> writeEntry(const QByteArray &Path, const QByteArray &Content, mode_t Mode)
+std::optional<Problem> writeEntry(const QByteArray &Path, const QByteArray &Content, mode_t Mode,
+                                  int Inherited)
 {
     if (auto Refused = mayTouch(Path, Problem::Kind::CannotWrite))
         return Refused;
+    const int Recorded = foldersMadeFor(Path);
     const qsizetype Slash = Path.lastIndexOf('/');
     const QByteArray Folder = Path.left(Slash);
-    if (auto Failed = makeFolders(Folder))
+    int Made = 0;
+    if (auto Failed = makeFolders(Folder, &Made))
         return Failed;
 
-    const FileResult Written = ReplaceFile(
-        Path.toStdString(), std::string_view(Content.constData(), Content.size()), Mode);
-    if (Written.Succeeded())
+    const QByteArray Written = withRecord(Content, std::max({Made, Recorded, Inherited}));
+    const FileResult Result = ReplaceFile(
+        Path.toStdString(), std::string_view(Written.constData(), size_t(Written.size())), Mode);
+    if (Result.Succeeded())
         return std::nullopt;
-    return systemProblem(Problem::Kind::CannotWrite, Path, Written.Error);
+    return systemProblem(Problem::Kind::CannotWrite, Path, Result.Error);
 }
 
-std::optional<Problem> removeEntry(const QByteArray &Path)
+std::optional<Problem> removeEntry(const QByteArray &Path, QList<QByteArray> *Made)
 {
     if (auto Refused = mayTouch(Path, Problem::Kind::CannotRemove))
         return Refused;
-    if (::unlink(Path.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
-        return std::nullopt;
-    return systemProblem(Problem::Kind::CannotRemove, Path, errno);
+    const int Recorded = foldersMadeFor(Path);
+    if (::unlink(Path.constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return systemProblem(Problem::Kind::CannotRemove, Path, errno);
+    if (Made)
+        *Made << foldersAbove(Path, Recorded);
+    return std::nullopt;
+}
+
+// A folder's path is longer than the path of any folder above it, so the longest go first. rmdir
+// itself refuses a folder that is not empty, whatever came into it meanwhile.
+QList<Problem> removeEmptyFolders(QList<QByteArray> Folders)
+{
+    std::sort(Folders.begin(), Folders.end(), [](const QByteArray &A, const QByteArray &B) {
+        return A.size() != B.size() ? A.size() > B.size() : A < B;
+    });
+    Folders.erase(std::unique(Folders.begin(), Folders.end()), Folders.end());
+    QList<Problem> Problems;
+    for (const QByteArray &Folder : Folders) {
+        if (::rmdir(Folder.constData()) == 0)
+            continue;
+        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT && errno != ENOTDIR)
+            Problems << systemProblem(Problem::Kind::CannotRemove, Folder, errno);
+    }
+    return Problems;
 }
 
 } // namespace platform::internal

@@ -146,7 +146,8 @@ QByteArray scriptName(const QString &VerbText)
 
 QByteArray serviceMenu(const QString &VerbText, const QString &ExecutablePath)
 {
-    // KDE shows Name with "&" as its access-key mark, like the verb text itself.
+    // KIO shows Name as it stands, an "&" too, and gives its menus access keys of its own. All
+    // files but folders (all/allfiles; all/all would take folders too).
     return fileText({
         ownerComment(),
         QStringLiteral("[Desktop Entry]"),
@@ -155,21 +156,36 @@ QByteArray serviceMenu(const QString &VerbText, const QString &ExecutablePath)
         QStringLiteral("Actions=SHA1;"),
         QString(),
         QStringLiteral("[Desktop Action SHA1]"),
-        QStringLiteral("Name=") + keyFileValue(VerbText),
+        QStringLiteral("Name=") + keyFileValue(plainMenuText(VerbText)),
+        QStringLiteral("Icon=kvsha1"),
         QStringLiteral("Exec=") +
             keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %f")),
     });
 }
 
-QByteArray nautilusScript(const QByteArray &ExecutablePath)
+QByteArray nautilusScript(const QByteArray &ExecutablePath, const QByteArray &Variable)
 {
-    // GNOME Files runs scripts in the folder it shows and passes the chosen files by their names
-    // relative to it; the program is given the full path, as from any other file manager. The
-    // shell reads bytes, so the path goes in as the kernel knows it, UTF-8 or not.
+    // GNOME Files and Caja run scripts in the folder they show and pass the chosen files by their
+    // names relative to it, after expanding % codes in them as in a desktop entry's Exec line
+    // ("100%f %u.txt" arrives as "100 .txt"). Variable holds the full paths unchanged, each
+    // followed by a line break, for local files only; it is taken when it holds as many lines as
+    // there are arguments, so that a name with a line break in it can never be cut into another
+    // file's name, and else the argument made whole. The shell reads bytes, so the program's path
+    // goes in as the kernel knows it, UTF-8 or not.
     const QByteArray Program = shellArgument(ExecutablePath);
     const QList<QByteArray> Lines{
         "#!/bin/sh",
         kOwnerMarker,
+        "lf='",
+        "'",
+        "paths=$" + Variable,
+        "lines=0 rest=$paths",
+        "while case $rest in *\"$lf\"*) true ;; *) false ;; esac; do",
+        "\trest=${rest#*\"$lf\"} lines=$((lines + 1))",
+        "done",
+        "if [ -n \"$1\" ] && [ -z \"$rest\" ] && [ \"$lines\" -eq $# ]; then",
+        "\tset -- \"${paths%%\"$lf\"*}\"",
+        "fi",
         "case $1 in",
         "'') exec " + Program + " ;;",
         "/*) exec " + Program + " \"$1\" ;;",
@@ -184,16 +200,18 @@ QByteArray nemoAction(const QString &VerbText, const QString &ExecutablePath)
     // Nemo's menus are GTK's, with "_" as the access-key mark, and it expands its % tokens in Name
     // too. %F is the chosen file's path (%f would be its display name); Quote=double puts it in
     // double quotes with " and \ escaped, so blanks in file names survive Nemo's splitting.
+    // Extensions=nodirs offers the entry on every file but folders, where it can do nothing.
     QString Name = gtkMenuText(VerbText);
     Name.replace(u'%', QStringLiteral("%%"));
     return fileText({
         ownerComment(),
         QStringLiteral("[Nemo Action]"),
         QStringLiteral("Name=") + keyFileValue(Name),
+        QStringLiteral("Icon-Name=kvsha1"),
         QStringLiteral("Exec=") +
             keyFileValue(execArgument(ExecutablePath) + QStringLiteral(" %F")),
         QStringLiteral("Selection=s"),
-        QStringLiteral("Extensions=any;"),
+        QStringLiteral("Extensions=nodirs;"),
         QStringLiteral("Quote=double"),
     });
 }

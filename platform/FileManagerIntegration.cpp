@@ -4,6 +4,7 @@
 #include "platform/internal/FileManagerEntries.h"
 #include "platform/internal/ThunarList.h"
 
+#include <algorithm>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ const QByteArray kNemoAction = QByteArrayLiteral("nemo/actions/kvsha1.nemo_actio
 const QByteArray kFileManagerAction = QByteArrayLiteral("file-manager/actions/kvsha1.desktop");
 // In the user's configuration folder, with Thunar's list (kThunarList).
 const QByteArray kCajaScriptFolder = QByteArrayLiteral("caja/scripts");
+// Where GNOME Files and Caja give a script the full paths of the chosen files.
+const QByteArray kNautilusSelection = QByteArrayLiteral("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
+const QByteArray kCajaSelection = QByteArrayLiteral("CAJA_SCRIPT_SELECTED_FILE_PATHS");
 
 using Problem = IntegrationProblem;
 
@@ -131,10 +135,16 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
         return Write(Path, *Program);
     };
     // Scripts writes the script of VerbText into Folder and deletes the other verb text's, which
-    // does not decide whether the file manager is reached.
-    auto Scripts = [&](FileManager Manager, const QByteArray &Folder) {
+    // does not decide whether the file manager is reached. The new script takes over the folders
+    // that the other one recorded.
+    auto Scripts = [&](FileManager Manager, const QByteArray &Folder, const QByteArray &Variable) {
+        int Inherited = 0;
+        for (const QString &Other : kIntegrationVerbTexts) {
+            if (scriptName(Other) != scriptName(VerbText))
+                Inherited = std::max(Inherited, foldersMadeFor(Folder + '/' + scriptName(Other)));
+        }
         Reach(Manager, writeEntry(Folder + '/' + scriptName(VerbText),
-                                  nautilusScript(ExecutablePath), 0755));
+                                  nautilusScript(ExecutablePath, Variable), 0755, Inherited));
         for (const QString &Other : kIntegrationVerbTexts) {
             if (scriptName(Other) == scriptName(VerbText))
                 continue;
@@ -147,7 +157,7 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
           TextEntry(Data + kServiceMenu, [&](const QByteArray &Path, const QString &Text) {
               return writeEntry(Path, serviceMenu(VerbText, Text), 0755);
           }));
-    Scripts(FileManager::GnomeFiles, Data + kScriptFolder);
+    Scripts(FileManager::GnomeFiles, Data + kScriptFolder, kNautilusSelection);
     Reach(FileManager::Nemo,
           TextEntry(Data + kNemoAction, [&](const QByteArray &Path, const QString &Text) {
               return writeEntry(Path, nemoAction(VerbText, Text), 0644);
@@ -156,7 +166,7 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
           TextEntry(Config + kThunarList, [&](const QByteArray &Path, const QString &Text) {
               return addThunarAction(Path, VerbText, Text);
           }));
-    Scripts(FileManager::Caja, Config + kCajaScriptFolder);
+    Scripts(FileManager::Caja, Config + kCajaScriptFolder, kCajaSelection);
     Reach(FileManager::PcManFmQt,
           TextEntry(Data + kFileManagerAction, [&](const QByteArray &Path, const QString &Text) {
               return writeEntry(Path, fileManagerAction(VerbText, Text), 0644);
@@ -167,12 +177,14 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
 IntegrationOutcome removeFileManagerIntegration()
 {
     IntegrationOutcome Outcome;
+    // The folders go once every entry is gone, since entries share the folders above their own.
+    QList<QByteArray> Made;
     for (const EntryFiles &Entry : entryFiles()) {
         QList<std::optional<Problem>> Steps;
         for (const QByteArray &Path : Entry.paths)
-            Steps << removeEntry(Path);
+            Steps << removeEntry(Path, &Made);
         if (Entry.manager == FileManager::Thunar)
-            Steps << removeFromThunarList(userConfigFolder() + '/' + kThunarList);
+            Steps << removeFromThunarList(userConfigFolder() + '/' + kThunarList, Made);
         // Someone else's file or action left in place does not keep a file manager from being
         // reached: none of the program's is left there. A list that could not be read may still
         // hold the program's action.
@@ -186,6 +198,7 @@ IntegrationOutcome removeFileManagerIntegration()
         if (Gone)
             Outcome.reached << Entry.manager;
     }
+    Outcome.problems << removeEmptyFolders(Made);
     return Outcome;
 }
 

@@ -26,8 +26,11 @@
 //
 // The program owns an entry only when the file carries the program's marker line. A file of the
 // same name without it is the user's own: it is neither overwritten nor deleted. In Thunar's list,
-// which is never the program's, the same holds for an action: only the program's own is added,
-// replaced or removed, and every other byte of the file stays as it was.
+// which is the user's, the same holds for an action: only the program's own is added, replaced or
+// removed, and every other byte of the file stays as it was. Only a list that the program began
+// for a user who had none may go again, and only as long as nothing but its action was added.
+// The folders that adding made for the entries are the program's too: removing deletes them when
+// they are empty, and never a folder that was there before.
 
 #pragma once
 
@@ -119,15 +122,19 @@ QList<QByteArray> fileManagerEntryPaths();
 // someone else's file under an entry's name is left alone. Thunar's list gets the program's
 // action; when the user has no list yet, the new one starts from the system's (the first
 // Thunar/uca.xml in $XDG_CONFIG_DIRS, by default /etc/xdg), whose actions Thunar would otherwise
-// stop showing. Every entry is attempted, and one that fails or is refused leaves the others as
-// written. A file manager is reached when its entry was written.
+// stop showing. Each entry records the folders that were made for it. Every entry is attempted,
+// and one that fails or is refused leaves the others as written. A file manager is reached when
+// its entry was written.
 IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
                                              const QByteArray &ExecutablePath);
 
 // removeFileManagerIntegration deletes every entry of fileManagerEntryPaths that exists and is the
 // program's, and the program's action from Thunar's list, and nothing else: neither other files,
-// other actions nor the folders. Nothing to remove is a success. A file manager is reached when
-// none of the program's entries is left in it.
+// other actions nor folders that the entries found in place. Thunar's list goes too when adding
+// began it and what is left is the list it began from (the system's as it is now, or the empty
+// list), so that Thunar shows the system's actions again; the folders that adding made go when
+// they are empty. Nothing to remove is a success. A file manager is reached when none of the
+// program's entries is left in it.
 IntegrationOutcome removeFileManagerIntegration();
 
 } // namespace platform

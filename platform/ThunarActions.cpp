@@ -6,10 +6,50 @@
 namespace platform {
 namespace {
 
-// kMarker ends the command of the program's action. To the shell it is a comment, so the command
-// runs as if it were not there; Thunar keeps it whenever it rewrites the list.
-const QString kMarker = QStringLiteral(
-    "# KV-SHA1's context-menu entry: its remove-integration command deletes this action.");
+// The marker ends the command of the program's action. To the shell it is a comment, so the
+// command runs as if it were not there; Thunar keeps it whenever it rewrites the list. It is
+// kMarkerStem followed by "." or, in a list that the program began, by kBeganMiddle, the count of
+// folders made for the list and kBeganEnd.
+const QString kMarkerStem = QStringLiteral(
+    "# KV-SHA1's context-menu entry: its remove-integration command deletes this action");
+const QString kBeganMiddle =
+    QStringLiteral(", and this list, begun for it, if nothing else changed (folders made for it: ");
+const QString kBeganEnd = QStringLiteral(").");
+// kMostFoldersMade bounds the count: no list lies deeper below a folder that exists.
+constexpr int kMostFoldersMade = 64;
+
+QString markerFor(std::optional<int> Began)
+{
+    if (!Began)
+        return kMarkerStem + u'.';
+    return kMarkerStem + kBeganMiddle + QString::number(*Began) + kBeganEnd;
+}
+
+// Marker is what the end of an action's command says.
+struct Marker {
+    bool found = false;       // the command ends with the program's marker
+    std::optional<int> began; // the program began the list, making this many folders for it
+};
+
+Marker markerOf(const QString &Command)
+{
+    const qsizetype At = Command.lastIndexOf(u' ' + kMarkerStem);
+    if (At < 0)
+        return {};
+    const QStringView Tail = QStringView(Command).mid(At + 1 + kMarkerStem.size());
+    if (Tail == u".")
+        return {true, std::nullopt};
+    if (!Tail.startsWith(kBeganMiddle) || !Tail.endsWith(kBeganEnd))
+        return {};
+    const QStringView Digits =
+        Tail.mid(kBeganMiddle.size(), Tail.size() - kBeganMiddle.size() - kBeganEnd.size());
+    bool Number = false;
+    const int Count = Digits.toInt(&Number);
+    // Only as the program writes it: no sign, no blank, no leading zero.
+    if (!Number || Count < 0 || Count > kMostFoldersMade || Digits != QString::number(Count))
+        return {};
+    return {true, Count};
+}
 
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
@@ -70,8 +110,7 @@ QString withoutDeclaration(const QString &Text)
 }
 
 // layoutOf reads Text as XML and finds the actions in it, or returns nothing when Text is not a
-// list of actions. A document type declaration is refused: entities that it defines would make
-// the text mean something other than what it shows, and Thunar does not read them.
+// list of actions as Thunar reads it.
 //
 // The reader tells the offset just past each token it has read; just past a start or end tag
 // that offset is exact, and since no tag holds a "<" other than its first character (an
@@ -89,6 +128,14 @@ std::optional<ListLayout> layoutOf(const QString &Text)
         const qsizetype Offset = qsizetype(Reader.characterOffset());
         switch (Token) {
         case QXmlStreamReader::DTD:
+            // GLib's parser passes the declaration by unread. An entity that it declares would
+            // make this reader see text that Thunar does not, so a list that declares one, even a
+            // parameter entity, is refused.
+            if (Reader.text().contains(u"<!ENTITY") || !Reader.entityDeclarations().isEmpty())
+                return std::nullopt;
+            break;
+        case QXmlStreamReader::EntityReference:
+            // One that this reader could not resolve, which Thunar cannot either.
             return std::nullopt;
         case QXmlStreamReader::StartElement:
             ++Depth;
@@ -134,7 +181,7 @@ std::optional<ListLayout> layoutOf(const QString &Text)
 
 bool isProgram(const ActionSpan &Action)
 {
-    return Action.id == kThunarActionId && Action.command.endsWith(u' ' + kMarker);
+    return Action.id == kThunarActionId && markerOf(Action.command).found;
 }
 
 bool isForeign(const ActionSpan &Action)
@@ -173,6 +220,17 @@ QString xmlText(const QString &Text)
         .replace(u'>', QStringLiteral("&gt;"));
 }
 
+// withMarker returns Element, an action from thunarAction, with the marker that Began calls for.
+QString withMarker(const QString &Element, std::optional<int> Began)
+{
+    if (!Began)
+        return Element;
+    QString Result = Element;
+    const QString Closing = QStringLiteral("</command>");
+    return Result.replace(xmlText(markerFor(std::nullopt)) + Closing,
+                          xmlText(markerFor(Began)) + Closing);
+}
+
 // edited returns the edit of Decoded that ended as Text.
 ThunarEdit edited(const ListText &Decoded, const QString &Text, bool Foreign)
 {
@@ -191,7 +249,7 @@ std::optional<QByteArray> thunarAction(const QString &Name, const QString &Descr
 {
     // The layout of Thunar's own writer, so that the action looks like any other in the file. No
     // <directories/>: the program digests files.
-    const QString Marked = Command + u' ' + kMarker;
+    const QString Marked = Command + u' ' + markerFor(std::nullopt);
     const QString Element =
         QStringLiteral("<action>\n"
                        "\t<icon>kvsha1</icon>\n"
@@ -215,7 +273,8 @@ std::optional<QByteArray> thunarAction(const QString &Name, const QString &Descr
     return Element.toUtf8();
 }
 
-ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action)
+ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action,
+                            std::optional<int> Began)
 {
     const std::optional<ListText> Decoded = decoded(List);
     const std::optional<ListLayout> Layout =
@@ -231,7 +290,9 @@ ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action)
     }
 
     QString Text = Decoded->text;
-    const QString New = QString::fromUtf8(Action);
+    for (qsizetype I = 0; I < Ours.size() && !Began; ++I)
+        Began = markerOf(Ours[I].command).began;
+    const QString New = withMarker(QString::fromUtf8(Action), Began);
     if (!Ours.isEmpty()) {
         // From the end, so that the places found before stay right.
         for (qsizetype I = Ours.size() - 1; I > 0; --I)
@@ -261,13 +322,19 @@ ThunarEdit withoutThunarAction(const QByteArray &List)
         return {};
     QString Text = Decoded->text;
     bool Foreign = false;
+    std::optional<int> Began;
     for (qsizetype I = Layout->actions.size() - 1; I >= 0; --I) {
         const ActionSpan &Each = Layout->actions[I];
         Foreign = Foreign || isForeign(Each);
-        if (isProgram(Each))
-            removeWithItsLine(Text, Each.start, Each.end);
+        if (!isProgram(Each))
+            continue;
+        if (const std::optional<int> Said = markerOf(Each.command).began)
+            Began = Said;
+        removeWithItsLine(Text, Each.start, Each.end);
     }
-    return edited(*Decoded, Text, Foreign);
+    ThunarEdit Edit = edited(*Decoded, Text, Foreign);
+    Edit.began = Began;
+    return Edit;
 }
 
 } // namespace platform

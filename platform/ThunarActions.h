@@ -4,7 +4,9 @@
 // replacing or removing its own <action> element alone, and every other byte stays where it was.
 // Thunar rewrites the list itself whenever the user edits an action in its dialog, keeping only
 // the elements it knows; so the program's action is known by two things that survive that, its
-// <unique-id> and a marker comment at the end of its <command>, and not by an XML comment.
+// <unique-id> and a marker comment at the end of its <command>, and not by an XML comment. The
+// same marker says when the program began the list, for a user who had none: removing the action
+// then removes the list too, as long as nothing else changed, and the folders made for it.
 //
 // Thunar runs an action's command with /bin/sh -c after putting the chosen file's path, quoted
 // for the shell, in place of %f; "%%" stands for "%".
@@ -34,19 +36,28 @@ std::optional<QByteArray> thunarAction(const QString &Name, const QString &Descr
 
 // ThunarEdit is what an edit of a list made of it.
 struct ThunarEdit {
-    // The list is UTF-8 (after an optional byte-order mark), well-formed XML, holds no document
-    // type declaration and has <actions> as its root. When not, nothing else is set.
+    // The list is UTF-8 (after an optional byte-order mark), well-formed XML, declares no entity
+    // and refers to none but XML's own, and has <actions> as its root. A document type
+    // declaration without entities, as Debian's system list has, is passed by as Thunar does.
+    // When not, nothing else is set.
     bool wellFormed = false;
     // An action with the program's id but without its marker was left as it was: someone else's.
     bool foreign = false;
     // The edited list, or nothing when it stays as it was.
     std::optional<QByteArray> text;
+    // Set by withoutThunarAction when a program's action that it took out said that the program
+    // began the list: how many folders, at the end of the list's path, were made for it.
+    std::optional<int> began;
 };
 
 // withThunarAction puts Action (from thunarAction) into List, the bytes of a uca.xml: in place of
 // the program's first action, whose other copies go, or else as the last action, on a line of its
 // own. The list is left as it was when it holds someone else's action under the program's id.
-ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action);
+// Began is given when the program begins the list now, for a user who had none, with the count of
+// folders made for it; the action then says so. An action that replaces one of the program's
+// that said so says so too.
+ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action,
+                            std::optional<int> Began = std::nullopt);
 
 // withoutThunarAction takes every action of the program out of List with the line break that
 // follows it, so that adding and then removing the action gives back the list byte for byte.

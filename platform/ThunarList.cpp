@@ -5,10 +5,12 @@
 #include "platform/ThunarActions.h"
 #include "platform/internal/EntryOwnership.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::internal {
 namespace {
@@ -101,61 +103,116 @@ QByteArray systemList()
 // kListAttempts is how often a list that changes while it is edited is read anew.
 constexpr int kListAttempts = 3;
 
-// editList makes Change, withThunarAction or withoutThunarAction, of the list under Path and
-// writes the result through the one atomic writer. Thunar writes the list whenever the user edits
-// an action in its dialog, so the list is read again just before it is replaced, and one that
-// changed meanwhile is edited anew rather than overwritten; only the moment between that second
-// read and the rename stays open.
-template <typename Edit>
-std::optional<Problem> editList(const QByteArray &Path, Problem::Kind Failure, Edit &&Change)
+// Thunar writes the list whenever the user edits an action in its dialog, so the list is read
+// again just before it is replaced or deleted, and one that changed meanwhile is edited anew
+// rather than overwritten; only the moment between that second read and the rename stays open.
+// stillAsRead makes that second read: Same tells whether the list under Path is still List.
+std::optional<Problem> stillAsRead(const QByteArray &Path, Problem::Kind Failure,
+                                   const SharedList &List, bool &Same)
 {
-    const bool Adding = Failure == Problem::Kind::CannotWrite;
-    for (int Attempt = 0; Attempt < kListAttempts; ++Attempt) {
-        SharedList List;
-        if (auto Failed = readList(Path, Failure, List))
-            return Failed;
-        if (!List.exists && !Adding)
-            return std::nullopt;
-        const ThunarEdit Edited = Change(List.exists ? List.bytes : systemList());
-        if (!Edited.wellFormed)
-            return Problem{Problem::Kind::NotWellFormed, Path, 0};
-        std::optional<Problem> Foreign;
-        if (Edited.foreign)
-            Foreign = Problem{Problem::Kind::ForeignAction, Path, 0};
-        if (!Edited.text)
-            return Foreign;
-        if (!List.exists) {
-            if (auto Failed = makeFolders(Path.left(Path.lastIndexOf('/'))))
-                return Failed;
-        }
+    SharedList Again;
+    if (auto Failed = readList(Path, Failure, Again))
+        return Failed;
+    Same = Again.exists == List.exists && Again.path == List.path && Again.bytes == List.bytes;
+    return std::nullopt;
+}
 
-        SharedList Again;
-        if (auto Failed = readList(Path, Failure, Again))
-            return Failed;
-        if (Again.exists != List.exists || Again.path != List.path || Again.bytes != List.bytes)
-            continue;
-        const FileResult Written =
-            ReplaceFile(List.path.toStdString(),
-                        std::string_view(Edited.text->constData(), size_t(Edited.text->size())),
-                        List.exists ? std::optional<mode_t>(List.mode) : std::nullopt);
-        if (!Written.Succeeded())
-            return systemProblem(Failure, Path, Written.Error);
-        return Foreign;
-    }
-    return systemProblem(Failure, Path, EBUSY);
+// replaceList writes Text in place of List through the one atomic writer, with List's permissions.
+std::optional<Problem> replaceList(const QByteArray &Path, Problem::Kind Failure,
+                                   const SharedList &List, const QByteArray &Text)
+{
+    const FileResult Written = ReplaceFile(
+        List.path.toStdString(), std::string_view(Text.constData(), size_t(Text.size())),
+        List.exists ? std::optional<mode_t>(List.mode) : std::nullopt);
+    if (!Written.Succeeded())
+        return systemProblem(Failure, Path, Written.Error);
+    return std::nullopt;
+}
+
+std::optional<Problem> foreignOf(const ThunarEdit &Edited, const QByteArray &Path)
+{
+    if (Edited.foreign)
+        return Problem{Problem::Kind::ForeignAction, Path, 0};
+    return std::nullopt;
 }
 
 } // namespace
 
+// A list begun now says so in the program's action, with the count of the folders made for it,
+// which is known only once they are made: the edit is made again with that count.
 std::optional<IntegrationProblem> addToThunarList(const QByteArray &Path, const QByteArray &Action)
 {
-    return editList(Path, Problem::Kind::CannotWrite,
-                    [&](const QByteArray &List) { return withThunarAction(List, Action); });
+    const Problem::Kind Failure = Problem::Kind::CannotWrite;
+    int Made = 0;
+    for (int Attempt = 0; Attempt < kListAttempts; ++Attempt) {
+        SharedList List;
+        if (auto Failed = readList(Path, Failure, List))
+            return Failed;
+        const QByteArray Base = List.exists ? List.bytes : systemList();
+        const auto Began = [&]() {
+            return List.exists ? std::nullopt : std::optional<int>(Made);
+        };
+        ThunarEdit Edited = withThunarAction(Base, Action, Began());
+        if (!Edited.wellFormed)
+            return Problem{Problem::Kind::NotWellFormed, Path, 0};
+        if (!Edited.text)
+            return foreignOf(Edited, Path);
+        if (!List.exists) {
+            int Now = 0;
+            if (auto Failed = makeFolders(Path.left(Path.lastIndexOf('/')), &Now))
+                return Failed;
+            Made = std::max(Made, Now);
+            Edited = withThunarAction(Base, Action, Began());
+        }
+        bool Same = false;
+        if (auto Failed = stillAsRead(Path, Failure, List, Same))
+            return Failed;
+        if (!Same)
+            continue;
+        if (auto Failed = replaceList(Path, Failure, List, *Edited.text))
+            return Failed;
+        return foreignOf(Edited, Path);
+    }
+    return systemProblem(Failure, Path, EBUSY);
 }
 
-std::optional<IntegrationProblem> removeFromThunarList(const QByteArray &Path)
+// A list that the program began goes again, with the folders made for it, when what is left is
+// what it began from: the system's list as it is now, or the empty list. Anything else, the
+// user's own actions or Thunar's rewriting, keeps it; so does a list that is now reached through a
+// link, which the user made.
+std::optional<IntegrationProblem> removeFromThunarList(const QByteArray &Path,
+                                                       QList<QByteArray> &Made)
 {
-    return editList(Path, Problem::Kind::CannotRemove, withoutThunarAction);
+    const Problem::Kind Failure = Problem::Kind::CannotRemove;
+    for (int Attempt = 0; Attempt < kListAttempts; ++Attempt) {
+        SharedList List;
+        if (auto Failed = readList(Path, Failure, List))
+            return Failed;
+        if (!List.exists)
+            return std::nullopt;
+        const ThunarEdit Edited = withoutThunarAction(List.bytes);
+        if (!Edited.wellFormed)
+            return Problem{Problem::Kind::NotWellFormed, Path, 0};
+        if (!Edited.text)
+            return foreignOf(Edited, Path);
+        const bool Drop = Edited.began && List.path == Path &&
+                          (*Edited.text == systemList() || *Edited.text == kEmptyThunarActions);
+        bool Same = false;
+        if (auto Failed = stillAsRead(Path, Failure, List, Same))
+            return Failed;
+        if (!Same)
+            continue;
+        if (!Drop) {
+            if (auto Failed = replaceList(Path, Failure, List, *Edited.text))
+                return Failed;
+        } else if (::unlink(Path.constData()) == 0 || errno == ENOENT) {
+            Made << foldersAbove(Path, *Edited.began);
+        } else {
+            return systemProblem(Failure, Path, errno);
+        }
+        return foreignOf(Edited, Path);
+    }
+    return systemProblem(Failure, Path, EBUSY);
 }
 
 } // namespace platform::internal

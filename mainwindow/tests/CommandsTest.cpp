@@ -116,11 +116,11 @@ private slots:
             QString kdeName, nemoName, confirmation;
         };
         for (const Round &Expected :
-             {Round{true, "&SHA1!", "_SHA1!",
+             {Round{true, "SHA1!", "_SHA1!",
                     u"Integreringen med filhanterarna har lagts till/uppdaterats.\n"
                     u"Posten finns nu i snabbmenyn i Dolphin, GNOME Filer, Nemo, Thunar, Caja "
                     u"och PCManFM-Qt."_qs},
-              Round{false, "KV-&SHA1!", "KV-_SHA1!",
+              Round{false, "KV-SHA1!", "KV-_SHA1!",
                     "Integration with the file managers has been added/updated.\n"
                     "The entry is now in the context menu of Dolphin, GNOME Files, Nemo, Thunar, "
                     "Caja and PCManFM-Qt."}}) {
@@ -148,7 +148,8 @@ private slots:
             QVERIFY(QString::fromUtf8(ReadFile(path(scriptOf(Expected.swedish))))
                         .contains("exec '" + Program + "'"));
             QCOMPARE(ReadFile(configPath(cajaScriptOf(Expected.swedish))),
-                     ReadFile(path(scriptOf(Expected.swedish))));
+                     ReadFile(path(scriptOf(Expected.swedish)))
+                         .replace("NAUTILUS_SCRIPT_", "CAJA_SCRIPT_"));
             QVERIFY(linesOf(path(kFileManagerAction)).contains("Exec=\"" + Program + "\" %f"));
             QVERIFY(linesOf(configPath(kThunarList))
                         .contains("\t<name>" + Expected.nemoName + "</name>"));
@@ -201,7 +202,8 @@ private slots:
         QCOMPARE(Box.text, confirmation);
         QCOMPARE(Box.icon, QMessageBox::Information);
         QCOMPARE(filesUnder(data()), QStringList{"nautilus/scripts/Another script"});
-        QCOMPARE(filesUnder(config()), addFirst ? QStringList{kThunarList} : QStringList());
+        // Thunar's list, which adding began, goes with the program's action.
+        QCOMPARE(filesUnder(config()), QStringList());
     }
 
     // What could not be written or removed is named in an error box, with the reason in the
@@ -337,10 +339,11 @@ private slots:
 
             QCOMPARE(ReadFile(Foreign), Mine);
             QCOMPARE(QFileInfo(Foreign).permissions() & QFileDevice::ExeUser, QFileDevice::ExeUser);
-            // The program's own entries were written, or removed, all the same; Thunar's list
-            // stays, without the program's action.
-            QStringList Entries{foreign, "config/" + kThunarList};
+            // The program's own entries were written, or removed, all the same; so was Thunar's
+            // list, which adding began.
+            QStringList Entries{foreign};
             if (Expected.add) {
+                Entries << "config/" + kThunarList;
                 for (const QString &Entry :
                      {kServiceMenu, scriptOf(Expected.swedish), kNemoAction, kFileManagerAction})
                     Entries << "data/" + Entry;

@@ -35,9 +35,10 @@ QByteArray scriptName(const QString &VerbText);
 
 // serviceMenu, nautilusScript, nemoAction and fileManagerAction return the whole file of each
 // entry, offering VerbText (where the format carries a name) to start ExecutablePath with the
-// chosen file's full path.
+// chosen file's full path. The script takes that path from the environment variable Variable
+// (NAUTILUS_SCRIPT_SELECTED_FILE_PATHS, CAJA_SCRIPT_SELECTED_FILE_PATHS) where it can.
 QByteArray serviceMenu(const QString &VerbText, const QString &ExecutablePath);
-QByteArray nautilusScript(const QByteArray &ExecutablePath);
+QByteArray nautilusScript(const QByteArray &ExecutablePath, const QByteArray &Variable);
 QByteArray nemoAction(const QString &VerbText, const QString &ExecutablePath);
 QByteArray fileManagerAction(const QString &VerbText, const QString &ExecutablePath);
 

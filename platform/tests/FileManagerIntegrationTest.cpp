@@ -25,6 +25,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -328,7 +329,7 @@ QList<ThunarAction> readThunarActions(const QByteArray &List, QString &Error)
                                                       : nullptr;
             if (Field) {
                 *Field = Reader.readElementText();
-            } else if (Types.contains(Name) || Name == u"startup-notify") {
+            } else if (Types.contains(Name) || Name == u"startup-notify" || Name == u"range") {
                 Action.types << Name;
                 Reader.skipCurrentElement();
             } else {
@@ -520,6 +521,97 @@ const QByteArray kUsersActions =
     "</action>\n"
     "</actions>\n";
 
+// kDebianSystemList has the shape of Debian 12's /etc/xdg/Thunar/uca.xml: a document type
+// declaration with an internal subset, two-blank indents, blank lines around the action, no
+// <unique-id>, translations and no line break at the end.
+const QByteArray kDebianSystemList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE actions [\n"
+    "  <!ELEMENT actions (action)+>\n"
+    "\n"
+    "  <!ELEMENT action (icon|patterns|name|unique-id|command|description|directories)*>\n"
+    "\n"
+    "  <!ELEMENT name (#PCDATA)>\n"
+    "  <!ATTLIST name xml:lang CDATA #IMPLIED>\n"
+    "\n"
+    "  <!ELEMENT startup-notify EMPTY>\n"
+    "  <!ELEMENT directories EMPTY>\n"
+    "]>\n"
+    "<actions>\n"
+    "\n"
+    "  <action>\n"
+    "    <icon>utilities-terminal</icon>\n"
+    "    <patterns>*</patterns>\n"
+    "    <range/>\n"
+    "    <name>Open Terminal Here</name>\n"
+    "    <name xml:lang=\"sv\">\xC3\x96ppna terminal h\xC3\xA4r</name>\n"
+    "    <command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+    "    <description>Example for a custom action</description>\n"
+    "    <startup-notify/>\n"
+    "    <directories/>\n"
+    "  </action>\n"
+    "\n"
+    "</actions>";
+
+// kXubuntuSystemList has the shape of a list that Thunar wrote, as Xubuntu's (in a folder of its
+// own before /etc/xdg in XDG_CONFIG_DIRS): Thunar's declaration, tabs, ids, no document type.
+const QByteArray kXubuntuSystemList = "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n"
+                                      "<actions>\n"
+                                      "<action>\n"
+                                      "\t<icon>utilities-terminal</icon>\n"
+                                      "\t<name>Open Terminal Here</name>\n"
+                                      "\t<unique-id>1290671223339013-1</unique-id>\n"
+                                      "\t<command>exo-open --working-directory %f --launch "
+                                      "TerminalEmulator</command>\n"
+                                      "\t<description>Open a terminal here</description>\n"
+                                      "\t<patterns>*</patterns>\n"
+                                      "\t<startup-notify/>\n"
+                                      "\t<directories/>\n"
+                                      "</action>\n"
+                                      "<action>\n"
+                                      "\t<icon>edit-find</icon>\n"
+                                      "\t<name>Search for Files</name>\n"
+                                      "\t<unique-id>1290671223339014-2</unique-id>\n"
+                                      "\t<command>catfish --path=%f</command>\n"
+                                      "\t<description>Search this folder</description>\n"
+                                      "\t<patterns>*</patterns>\n"
+                                      "\t<startup-notify/>\n"
+                                      "\t<directories/>\n"
+                                      "</action>\n"
+                                      "</actions>\n";
+
+// kPlainSystemList is a hand-written list without a declaration of any kind.
+const QByteArray kPlainSystemList = "<actions>\n"
+                                    "  <action>\n"
+                                    "    <name>Disk usage</name>\n"
+                                    "    <command>du -sh %f</command>\n"
+                                    "    <patterns>*</patterns>\n"
+                                    "    <other-files/>\n"
+                                    "  </action>\n"
+                                    "</actions>\n";
+
+// foldersUnder lists every folder below Root, relative to Root, sorted.
+QStringList foldersUnder(const QString &Root)
+{
+    QStringList Folders;
+    QDirIterator It(Root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (It.hasNext())
+        Folders << QDir(Root).relativeFilePath(It.next());
+    Folders.sort();
+    return Folders;
+}
+
+// withoutProgramsAction returns List without the program's element and the line break after it.
+QByteArray withoutProgramsAction(const QByteArray &List)
+{
+    const qsizetype Start = List.indexOf("<action>\n\t<icon>kvsha1</icon>");
+    const qsizetype End = List.indexOf("</action>", Start) + 9;
+    if (Start < 0 || List.mid(End, 1) != "\n")
+        return "<no action of the program's on a line of its own>";
+    return List.left(Start) + List.mid(End + 1);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ForeignSetup)
@@ -669,20 +761,26 @@ private slots:
         QCOMPARE(modeOf(nemoAction()), mode_t(0644));
         QCOMPARE(modeOf(cajaScript("SHA1!")), mode_t(0755));
         QCOMPARE(modeOf(fileManagerAction()), mode_t(0644));
-        QCOMPARE(ReadFile(cajaScript("SHA1!")), ReadFile(script("SHA1!")));
+        // The same script but for where each file manager gives the chosen paths.
+        QCOMPARE(ReadFile(cajaScript("SHA1!")),
+                 ReadFile(script("SHA1!")).replace("NAUTILUS_SCRIPT_", "CAJA_SCRIPT_"));
 
         KeyFile Kde = readKeyFile(serviceMenu());
         QCOMPARE(Kde["Desktop Entry"]["Type"], "Service");
         QCOMPARE(Kde["Desktop Entry"]["MimeType"], "all/allfiles;");
         QCOMPARE(Kde["Desktop Entry"]["Actions"], "SHA1;");
         QCOMPARE(Kde["Desktop Entry"].value("Name"), QString());
-        QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "&SHA1!");
+        // KIO would show an "&".
+        QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "SHA1!");
+        QCOMPARE(Kde["Desktop Action SHA1"]["Icon"], "kvsha1");
         QCOMPARE(Kde["Desktop Action SHA1"]["Exec"], "\"/opt/kv/bin/kvsha1\" %f");
         KeyFile Nemo = readKeyFile(nemoAction());
         QCOMPARE(Nemo["Nemo Action"]["Name"], "_SHA1!");
+        QCOMPARE(Nemo["Nemo Action"]["Icon-Name"], "kvsha1");
         QCOMPARE(Nemo["Nemo Action"]["Exec"], "\"/opt/kv/bin/kvsha1\" %F");
         QCOMPARE(Nemo["Nemo Action"]["Selection"], "s");
-        QCOMPARE(Nemo["Nemo Action"]["Extensions"], "any;");
+        // Every file but folders.
+        QCOMPARE(Nemo["Nemo Action"]["Extensions"], "nodirs;");
         QCOMPARE(Nemo["Nemo Action"]["Quote"], "double");
         QVERIFY(ReadFile(script("SHA1!")).startsWith("#!/bin/sh\n"));
         QVERIFY(ReadFile(script("SHA1!")).contains("exec '/opt/kv/bin/kvsha1' \"$1\""));
@@ -732,7 +830,7 @@ private slots:
         QVERIFY(Thunar[0].command.startsWith("'/usr/local/bin/kvsha1' %f # "));
         QCOMPARE(Thunar[0].description, "Compute and check the file's SHA-1 checksum");
         Kde = readKeyFile(serviceMenu());
-        QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "KV-&SHA1!");
+        QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "KV-SHA1!");
         QCOMPARE(Kde["Desktop Action SHA1"]["Exec"], "\"/usr/local/bin/kvsha1\" %f");
         Nemo = readKeyFile(nemoAction());
         QCOMPARE(Nemo["Nemo Action"]["Name"], "KV-_SHA1!");
@@ -810,6 +908,66 @@ private slots:
 
         for (const QString &File : filesUnder(m_root->path()))
             QVERIFY2(QFileInfo(File).fileName() != u"pwned", "a path was run as a command");
+    }
+
+    // GNOME Files and Caja expand % codes in a script's arguments ("100%f %u.txt" arrives as
+    // "100 .txt"), and give the chosen paths unchanged in a variable of their own, each followed by
+    // a line break. The script takes the first path from there when the variable holds one line
+    // per argument, and else makes the argument whole.
+    void scriptsTakeThePathFromTheFileManager_data()
+    {
+        QTest::addColumn<QString>("variable"); // "own", "other" (the other file manager's), ""
+        QTest::addColumn<QString>("paths");    // the variable's value; {} stands for the folder
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected"); // below the folder
+        const QString Codes = "100%f %u.txt";
+        QTest::newRow("name with % codes") << "own"
+                                           << "{}/" + Codes + "\n"
+                                           << QStringList{"100 .txt"} << Codes;
+        QTest::newRow("several chosen") << "own"
+                                        << "{}/" + Codes + "\n{}/b.txt\n"
+                                        << QStringList{"100 .txt", "b.txt"} << Codes;
+        QTest::newRow("the other file manager's variable")
+            << "other"
+            << "{}/" + Codes + "\n"
+            << QStringList{"plain.txt"} << "plain.txt";
+        QTest::newRow("no variable") << ""
+                                     << "" << QStringList{"plain.txt"} << "plain.txt";
+        QTest::newRow("empty, as for a remote folder")
+            << "own"
+            << "" << QStringList{"plain.txt"} << "plain.txt";
+        // Two lines for one name: where the name ends cannot be told.
+        QTest::newRow("name with a line break") << "own"
+                                                << "{}/a\nb.txt\n"
+                                                << QStringList{"a\nb.txt"} << "a\nb.txt";
+        QTest::newRow("no line break at the end")
+            << "own"
+            << "{}/" + Codes << QStringList{"100 .txt"} << "100 .txt";
+    }
+    void scriptsTakeThePathFromTheFileManager()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, paths);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        const QString Program = m_root->filePath("kvsha1");
+        QVERIFY(writeFile(Program, kRecorder));
+        QVERIFY(::chmod(QFile::encodeName(Program).constData(), 0755) == 0);
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", bytes(Program)).problems.isEmpty());
+        const QString Folder = m_root->filePath("chosen");
+        QVERIFY(QDir().mkpath(Folder));
+
+        for (const auto &[Script, Own, Other] :
+             {std::tuple{script("SHA1!"), "NAUTILUS", "CAJA"},
+              std::tuple{cajaScript("SHA1!"), "CAJA", "NAUTILUS"}}) {
+            QStringList Environment;
+            if (!variable.isEmpty())
+                Environment << QString(variable == u"own" ? Own : Other) +
+                                   "_SCRIPT_SELECTED_FILE_PATHS=" +
+                                   QString(paths).replace("{}", Folder);
+            QCOMPARE(runDirectly(QStringList{Script} + arguments, Folder, Environment),
+                     QStringList{Folder + '/' + expected});
+        }
     }
 
     // A chosen file whose name is not UTF-8 reaches the program under that very name from every
@@ -911,14 +1069,13 @@ private slots:
         IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
         QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
         QCOMPARE(Outcome.reached.size(), 6);
-        // Thunar's list stays, without the program's action.
+        // Thunar's list, which the program began from the empty list, goes with the action; the
+        // folders stay, with the files in them.
         QStringList Left = Foreign;
-        Left << "config/Thunar/uca.xml";
         Left.sort();
         QCOMPARE(filesUnder(m_root->path()), Left);
         for (const QString &Name : Foreign)
             QCOMPARE(ReadFile(m_root->filePath(Name)), Name.toUtf8());
-        QCOMPARE(ReadFile(thunarList()), platform::kEmptyThunarActions);
 
         // Nothing left to remove is no error, and creates nothing.
         Outcome = platform::removeFileManagerIntegration();
@@ -956,7 +1113,7 @@ private slots:
         QCOMPARE(Outcome.problems[2].error, EISDIR);
         QCOMPARE(Outcome.reached, (QList<FileManager>{FileManager::Dolphin, FileManager::Caja,
                                                       FileManager::PcManFmQt}));
-        QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "KV-&SHA1!");
+        QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "KV-SHA1!");
         QCOMPARE(filesUnder(data()), (QStringList{"file-manager/actions/kvsha1.desktop",
                                                   "kio/servicemenus/kvsha1.desktop",
                                                   "nautilus/scripts/KV-SHA1!/inside", "nemo"}));
@@ -989,7 +1146,7 @@ private slots:
         QCOMPARE(Problems[0].path, bytes(serviceMenu()));
         QCOMPARE(Problems[0].error, EACCES);
         // The old entry stays as it was; the others follow the new language.
-        QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "&SHA1!");
+        QCOMPARE(readKeyFile(serviceMenu())["Desktop Action SHA1"]["Name"], "SHA1!");
         QCOMPARE(readKeyFile(nemoAction())["Nemo Action"]["Name"], "KV-_SHA1!");
 
         Problems = platform::removeFileManagerIntegration().problems;
@@ -1017,11 +1174,12 @@ private slots:
             QVERIFY(QFileInfo::exists(Home + "/.config/Thunar/uca.xml"));
             QCOMPARE(platform::fileManagerEntryPaths().first(),
                      bytes(Home + "/.local/share/kio/servicemenus/kvsha1.desktop"));
+            QCOMPARE(modeOf(Home + "/.local/share/kio"), mode_t(0700));
+            QCOMPARE(modeOf(Home + "/.config/caja"), mode_t(0700));
+            // Every folder down from the home folder was made for the entries, and goes again.
             QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
-            QCOMPARE(filesUnder(Home), QStringList{".config/Thunar/uca.xml"});
+            QVERIFY(!QFileInfo::exists(Home));
         }
-        QCOMPARE(modeOf(Home + "/.local/share/kio"), mode_t(0700));
-        QCOMPARE(modeOf(Home + "/.config/caja"), mode_t(0700));
         QVERIFY(!QFileInfo::exists(data()));
     }
 
@@ -1097,7 +1255,9 @@ private slots:
         QVERIFY2(Problems.isEmpty(), qPrintable(describe(Problems)));
         for (const QByteArray &Entry : Entries)
             QVERIFY2(!existsAt(Entry), Entry.constData());
-        QCOMPARE(ReadNamed(Config + "/Thunar/uca.xml"), platform::kEmptyThunarActions);
+        QVERIFY(!existsAt(Config + "/Thunar/uca.xml"));
+        QVERIFY(!existsAt(Data));
+        QVERIFY(!existsAt(Config));
     }
 
     // Only a regular file with the marker line among its first 64 KiB is the program's. Anything
@@ -1225,6 +1385,7 @@ private slots:
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + kUsersActions << QByteArray();
         QTest::newRow("no line break at the end") << kUsersActions.chopped(1) << QByteArray();
         QTest::newRow("no action") << platform::kEmptyThunarActions << QByteArray();
+        QTest::newRow("document type, as Debian's") << kDebianSystemList << QByteArray();
         QTest::newRow("empty root written <actions/>")
             << QByteArray("<?xml version=\"1.0\"?>\n<actions />\n")
             << QByteArray("<?xml version=\"1.0\"?>\n<actions >\n</actions>\n");
@@ -1330,8 +1491,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("text after the root") << QByteArray("<actions></actions>\nmore\n");
         QTest::newRow("unknown entity") << QByteArray("<actions>&nbsp;</actions>");
-        QTest::newRow("document type")
+        QTest::newRow("document type with an entity")
             << QByteArray("<!DOCTYPE actions [<!ENTITY e \"x\">]>\n<actions>&e;</actions>\n");
+        QTest::newRow("document type with a parameter entity")
+            << QByteArray("<!DOCTYPE actions [<!ENTITY % p \"\">]>\n<actions/>\n");
+        QTest::newRow("entity of an outside document type")
+            << QByteArray("<!DOCTYPE actions SYSTEM \"actions.dtd\">\n<actions>&e;</actions>\n");
     }
     void malformedThunarListIsLeftAlone()
     {
@@ -1355,23 +1520,107 @@ private slots:
         }
     }
 
-    // Without a list of the user's, Thunar shows the system's; a new list starts from it, so that
-    // its actions stay in the menu, and removing the program's action leaves that list exactly.
+    // Without a list of the user's, Thunar shows the system's (the first in XDG_CONFIG_DIRS): a
+    // new list starts from it, so that its actions stay in the menu. Removing the program's action
+    // leaves the user as before: no list, and none of the folders made for it.
+    void firstThunarListStartsFromTheSystems_data()
+    {
+        QTest::addColumn<QByteArray>("first");  // in the first system folder
+        QTest::addColumn<QByteArray>("second"); // in the second, which Thunar does not read then
+        QTest::newRow("Debian, with a document type") << kDebianSystemList << QByteArray();
+        QTest::newRow("Xubuntu, before Debian's") << kXubuntuSystemList << kDebianSystemList;
+        QTest::newRow("no declaration") << kPlainSystemList << QByteArray();
+        QTest::newRow("none in the first folder") << QByteArray() << kDebianSystemList;
+        QTest::newRow("no system list") << QByteArray() << QByteArray();
+    }
+    void firstThunarListStartsFromTheSystems()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        const QString First = system() + "/xdg-xubuntu/Thunar/uca.xml";
+        const QString Second = system() + "/Thunar/uca.xml";
+        EnvScope Folders("XDG_CONFIG_DIRS", bytes(system() + "/xdg-xubuntu:" + system()));
+        QVERIFY(first.isNull() || writeFile(First, first));
+        QVERIFY(second.isNull() || writeFile(Second, second));
+        const QByteArray Shown = !first.isNull()    ? first
+                                 : !second.isNull() ? second
+                                                    : platform::kEmptyThunarActions;
+        QString Error;
+        const qsizetype Actions = readThunarActions(Shown, Error).size();
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+        for (const QString &Verb : {platform::kSwedishVerbText, platform::kEnglishVerbText}) {
+            const IntegrationOutcome Outcome =
+                platform::addFileManagerIntegration(Verb, "/opt/kv/kvsha1");
+            QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+            QCOMPARE(withoutProgramsAction(ReadFile(thunarList())), Shown);
+            QCOMPARE(thunarActions().size(), Actions + 1);
+            QCOMPARE(thunarActions().last().id, platform::kThunarActionId);
+        }
+
+        const IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QVERIFY(!QFileInfo::exists(config()));
+        QCOMPARE(ReadFile(First), first.isNull() ? QByteArray("(none)") : first);
+        QCOMPARE(ReadFile(Second), second.isNull() ? QByteArray("(none)") : second);
+    }
+
+    // The list that the program began stays whenever anything else came into it or its folder: an
+    // action that the user added in Thunar's dialog (Thunar writes the list anew), or Thunar's own
+    // settings. A list that the user had before, even one that is the system's to the byte, stays.
     // A system list that cannot be edited is not copied.
-    void newThunarListStartsFromTheSystems()
+    void thunarListThatTheProgramBeganStaysWhenChanged()
     {
         const QString System = system() + "/Thunar/uca.xml";
-        QVERIFY(writeFile(System, kUsersActions));
+        QVERIFY(writeFile(System, kXubuntuSystemList));
+        QString Error;
+        const QList<ThunarAction> Systems = readThunarActions(kXubuntuSystemList, Error);
+
         QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
-        QCOMPARE(thunarActions().size(), 3);
+        QVERIFY(writeFile(config() + "/Thunar/accels.scm", "; Thunar's own"));
         QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
-        QCOMPARE(ReadFile(thunarList()), kUsersActions);
-        QCOMPARE(ReadFile(System), kUsersActions);
+        QCOMPARE(filesUnder(config()), QStringList{"Thunar/accels.scm"});
+
+        QVERIFY(QFile::remove(config() + "/Thunar/accels.scm"));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QList<ThunarAction> Actions = thunarActions();
+        ThunarAction Mine = Actions.first();
+        Mine.name = "Mine";
+        Mine.id = "1700000000000000-3";
+        Actions << Mine;
+        QVERIFY(WriteFile(thunarList(), writtenByThunar(Actions)));
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QCOMPARE(ReadFile(thunarList()), writtenByThunar(Systems + QList<ThunarAction>{Mine}));
+
+        QVERIFY(WriteFile(thunarList(), kXubuntuSystemList));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QVERIFY(platform::removeFileManagerIntegration().problems.isEmpty());
+        QCOMPARE(ReadFile(thunarList()), kXubuntuSystemList);
 
         QVERIFY(QFile::remove(thunarList()));
         QVERIFY(writeFile(System, "<actions>"));
         QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
         QCOMPARE(thunarActions().size(), 1);
+    }
+
+    // Removing deletes the folders that adding made, once they are empty, also after adding again
+    // in the other language; a folder that was there before stays, even empty, and so does one
+    // that something else came into.
+    void removeDeletesTheFoldersThatAddMade()
+    {
+        QVERIFY(QDir().mkpath(data() + "/nautilus/scripts"));
+        QVERIFY(QDir().mkpath(config() + "/caja"));
+        QVERIFY(QDir().mkpath(data() + "/file-manager"));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QVERIFY(
+            platform::addFileManagerIntegration("KV-&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        QVERIFY(writeFile(data() + "/nemo/actions/mine.nemo_action", "[Nemo Action]\n"));
+
+        const IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        QCOMPARE(foldersUnder(data()), (QStringList{"file-manager", "nautilus", "nautilus/scripts",
+                                                    "nemo", "nemo/actions"}));
+        QCOMPARE(foldersUnder(config()), QStringList{"caja"});
     }
 
     // A list that is a link to a file elsewhere is edited there, and the link stays; a link that
