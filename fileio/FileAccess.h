@@ -29,10 +29,11 @@ enum class FileStatus {
     // the system makes up as it is read (in /proc and /sys), whose size is not known in advance.
     SizeUnknown,
     Cancelled, // the caller asked the routine to stop before it was done
+    TooLarge,  // the file holds more than the caller's limit (ReadWholeFile); Error is EFBIG
 };
 
 // FileResult tells how a routine that touches a file ended. Error is the errno value that the
-// system gave for Failed (and EWOULDBLOCK for Locked), 0 otherwise.
+// system gave for Failed (EWOULDBLOCK for Locked, EFBIG for TooLarge), 0 otherwise.
 struct FileResult {
     FileStatus Status = FileStatus::Done;
     int Error = 0;

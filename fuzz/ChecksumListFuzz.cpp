@@ -1,35 +1,26 @@
-// The checksum-list parser on any bytes, as a list arrives from a download. The invariants:
+// The main window's checksum-list lookup on any bytes, as a list arrives from a download. The
+// invariants:
 //
 // - a digest found is 40 hexadecimal digits, and a contradiction carries none;
 // - a line that is taken names one file: the file, and neither a longer nor a shorter name;
-// - the whole list answers what its lines say one by one: nothing when none names the file, the
-//   first line's digest when all that do agree (letter case aside), a contradiction otherwise;
-// - CR LF line ends read as LF ones;
-// - a line written for any name as sha1sum and shasum write it (GNU text and binary mode, BSD,
-//   escaped when the name holds a line break, with or without "./") is read back for that name.
+// - the lookup answers what the list window's reader reads: nothing when no SHA-1 row names the
+//   file, the first such row's digest in the letters written when all agree, a contradiction
+//   otherwise;
+// - CR LF line ends read as LF ones, and a byte order mark before the list changes nothing;
+// - a line written for any name as sha1sum, shasum and openssl write it (GNU text and binary mode,
+//   BSD, OpenSSL, blanks before it, escaped when the name holds a line break, with or without
+//   "./") is read back for that name, unless the list contradicts it.
 
 #include "fuzz/FuzzInput.h"
+#include "lists/ListFormat.h"
 #include "mainwindow/ChecksumList.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <string>
-#include <vector>
 
 namespace {
-
-char Lower(char C)
-{
-    return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C;
-}
-
-bool SameDigest(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t I = 0; I < A.size(); ++I)
-        if (Lower(A[I]) != Lower(B[I]))
-            return false;
-    return true;
-}
 
 bool IsDigest(std::string_view Text)
 {
@@ -47,18 +38,6 @@ struct Expected {
     bool Conflicting = false;
 };
 
-Expected FromLines(const std::vector<std::string> &Digests)
-{
-    Expected Answer;
-    for (const std::string &Digest : Digests) {
-        if (!Answer.Digest)
-            Answer.Digest = Digest;
-        else if (!SameDigest(*Answer.Digest, Digest))
-            return Expected{std::nullopt, true};
-    }
-    return Answer;
-}
-
 void CheckAnswer(const ListedDigest &Got, const Expected &Want, std::string_view List,
                  std::string_view Name)
 {
@@ -67,10 +46,50 @@ void CheckAnswer(const ListedDigest &Got, const Expected &Want, std::string_view
     FUZZ_CHECK(Got.Digest == Want.Digest, Context);
 }
 
-// The digests of List's lines that name Name, each line read on its own.
-std::vector<std::string> LineDigests(std::string_view List, std::string_view Name)
+// FromRows is the answer from the rows that the list window reads in List: its SHA-1 rows that
+// name Name (or "./" and Name), their digests compared as bytes. A line with a NUL byte, which
+// names no file, is left out first, as the lookup leaves it out.
+Expected FromRows(std::string_view List, std::string_view Name)
 {
-    std::vector<std::string> Digests;
+    std::string Text;
+    for (std::size_t At = 0; At <= List.size();) {
+        const std::size_t End = std::min(List.find('\n', At), List.size());
+        const std::string_view Line = List.substr(At, End - At);
+        if (!std::memchr(Line.data(), 0, Line.size()))
+            Text.append(Line).append(End < List.size() ? "\n" : "");
+        At = End + 1;
+    }
+    ParsedChecksumList Parsed;
+    ParseChecksumList(Text, Parsed);
+    Expected Answer;
+    const ListLine *First = nullptr;
+    for (const ListLine &Row : Parsed.Lines) {
+        if (Row.Kind != ListLineKind::Digest || Row.Algorithm != DigestAlgorithm::SHA1 ||
+            (Row.Name != Name && Row.Name != "./" + std::string(Name)))
+            continue;
+        if (!First) {
+            First = &Row;
+        } else if (std::memcmp(First->Expected.data(), Row.Expected.data(), 20) != 0) {
+            Answer.Conflicting = true;
+            return Answer;
+        }
+    }
+    if (First) {
+        static constexpr char kHex[] = "0123456789abcdef0123456789ABCDEF";
+        std::string Digest;
+        for (std::size_t I = 0; I < 40; ++I) {
+            const std::uint8_t Byte = First->Expected[I / 2];
+            const unsigned Case = (First->UpperCaseDigits >> I & 1) ? 16 : 0;
+            Digest += kHex[Case + (I % 2 == 0 ? Byte >> 4 : Byte & 15)];
+        }
+        Answer.Digest = Digest;
+    }
+    return Answer;
+}
+
+// CheckLines reads each line of List on its own for Name.
+void CheckLines(std::string_view List, std::string_view Name)
+{
     while (!List.empty()) {
         const std::size_t End = List.find('\n');
         const std::string_view Line = List.substr(0, End);
@@ -85,9 +104,7 @@ std::vector<std::string> LineDigests(std::string_view List, std::string_view Nam
         // One file: a name one byte longer or shorter is not the same file.
         FUZZ_CHECK(!ChecksumListDigest(Line, std::string(Name) + Name.back()).Digest, Context);
         FUZZ_CHECK(!ChecksumListDigest(Line, Name.substr(1)).Digest, Context);
-        Digests.push_back(*One.Digest);
     }
-    return Digests;
 }
 
 // GnuEscaped writes Name as sha1sum does for a name with a line break: backslash, LF and CR as
@@ -114,12 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 {
     FuzzInput Input(Data, Size);
     const std::uint8_t Form = Input.byte();
-    // A file's own name: at least one byte, never a slash.
+    // A file's own name: at least one byte, never a slash nor a NUL.
     std::string Name(Input.bytes(1 + Input.number(40)));
     if (Name.empty())
         Name = "a";
     for (char &C : Name)
-        if (C == '/')
+        if (C == '/' || C == '\0')
             C = '.';
     std::string Digest;
     for (const char C : Input.bytes(20)) {
@@ -131,12 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     Digest.resize(40, '0');
     const std::string List(Input.rest());
 
-    // The whole list against its lines.
-    const std::vector<std::string> Digests = LineDigests(List, Name);
+    // Each line alone, and the whole list against the list window's reading of it.
+    CheckLines(List, Name);
     const ListedDigest Whole = ChecksumListDigest(List, Name);
-    CheckAnswer(Whole, FromLines(Digests), List, Name);
+    CheckAnswer(Whole, FromRows(List, Name), List, Name);
     if (Whole.Digest)
         FUZZ_CHECK(IsDigest(*Whole.Digest), ShowBytes(List));
+    const ListedDigest Marked = ChecksumListDigest("\xEF\xBB\xBF" + List, Name);
+    FUZZ_CHECK(Marked.Digest == Whole.Digest && Marked.Conflicting == Whole.Conflicting,
+               ShowBytes(List));
 
     if (List.find('\r') == std::string::npos) {
         std::string CrLf;
@@ -151,21 +171,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const bool MustEscape = Name.find_first_of("\r\n") != std::string::npos;
     const bool Escape = MustEscape || (Form & 0x08);
     const std::string Listed = ((Form & 0x10) ? "./" : "") + (Escape ? GnuEscaped(Name) : Name);
-    std::string Line = Escape ? "\\" : "";
-    switch (Form % 3) {
+    std::string Line = (Form & 0x80) ? " \t" : "";
+    Line += Escape ? "\\" : "";
+    switch (Form % 4) {
     case 0:
         Line += Digest + "  " + Listed;
         break;
     case 1:
         Line += Digest + " *" + Listed;
         break;
-    default:
+    case 2:
         Line += "SHA1 (" + Listed + ") = " + Digest;
         break;
+    default:
+        Line += "SHA1(" + Listed + ")= " + Digest;
+        break;
     }
+    CheckAnswer(ChecksumListDigest(Line, Name), Expected{Digest, false}, Line, Name);
     const std::string Written = Line + ((Form & 0x20) ? "\r\n" : "\n") + List;
-    std::vector<std::string> WithLine{Digest};
-    WithLine.insert(WithLine.end(), Digests.begin(), Digests.end());
-    CheckAnswer(ChecksumListDigest(Written, Name), FromLines(WithLine), Written, Name);
+    const ListedDigest Answer = ChecksumListDigest(Written, Name);
+    CheckAnswer(Answer, FromRows(Written, Name), Written, Name);
+    FUZZ_CHECK(Answer.Conflicting || Answer.Digest == Digest, ShowBytes(Written));
     return 0;
 }

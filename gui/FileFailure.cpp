@@ -23,6 +23,7 @@ QString FileFailureReason(const FileResult &Result)
                    QStringLiteral("it is a system file whose size is not known in advance"));
     case FileStatus::NotFound:
         return ErrorReason(ENOENT);
+    case FileStatus::TooLarge:
     case FileStatus::Failed:
     case FileStatus::Cancelled:
     case FileStatus::Done:

@@ -43,6 +43,11 @@ std::size_t HexRun(std::string_view Text)
     return N;
 }
 
+bool IsUpperHex(char C)
+{
+    return C >= 'A' && C <= 'F';
+}
+
 bool IsTagCharacter(char C)
 {
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' ||
@@ -129,16 +134,31 @@ bool Unescape(std::string_view Name, std::string &Out)
 
 // The GNU form's space after the digest, and the mode character after it, are read as GNU reads
 // them. A line "<hex> <name>" (one blank, as `md5 -r` writes) is only told from "<hex>  <name>"
-// by the character after the blank, so GNU takes the first line of a list to decide which of the
-// two forms the list uses and holds the rest to it: a name that starts with a blank is read the
-// same in every line, and a renamed file cannot slip in as another.
+// by the character after the blank, so GNU takes the first digest line of a list to decide which
+// of the two forms the list uses and holds the rest to it: a name that starts with a blank is read
+// the same in every line, and a renamed file cannot slip in as another.
 enum class GnuForm : std::uint8_t { Undecided, WithMode, WithoutMode };
+
+// GnuForms holds the form for each length of digest apart, as GNU's sha1sum reads only the lines
+// of its own length and so is decided by the first of those: an MD5 line as `md5 -r` writes it
+// does not change how a SHA-1 line reads. Lengths past SHA-512's share one form.
+class GnuForms {
+public:
+    GnuForm &operator[](std::size_t Digits)
+    {
+        return m_Forms[std::min(Digits, m_Forms.size() - 1)];
+    }
+
+private:
+    std::array<GnuForm, 2 * 64 + 2> m_Forms{};
+};
 
 // SplitLine is a checksum line taken apart, its name still escaped.
 struct SplitLine {
     std::string_view Digest;
     std::string_view Name;
-    std::string_view Tag; // empty for the GNU form
+    std::string_view Tag;              // empty for the GNU form
+    GnuForm Form = GnuForm::Undecided; // for the GNU form: the form the line is read in
 };
 
 // SplitBsd reads "<tag> (<name>) = <hex>" and "<tag>(<name>)= <hex>", with any blanks around the
@@ -171,8 +191,11 @@ std::optional<SplitLine> SplitBsd(std::string_view Line, std::size_t Digits)
     return SplitLine{Digest, Line.substr(Open + 1, Close - Open - 1), Line.substr(0, TagEnd)};
 }
 
-// SplitGnu reads the GNU forms, whose Digits hex digits are followed by a blank.
-std::optional<SplitLine> SplitGnu(std::string_view Line, std::size_t Digits, GnuForm &Form)
+// SplitGnu reads the GNU forms, whose Digits hex digits are followed by a blank, in the list's
+// Form so far. The line's own form (SplitLine::Form) becomes the list's only once the line turns
+// out to be a digest line: a line of words that starts with a hex word ("add", "a list of") is no
+// checksum line and must not decide how the real ones read.
+std::optional<SplitLine> SplitGnu(std::string_view Line, std::size_t Digits, GnuForm Form)
 {
     std::string_view Rest = Line.substr(Digits + 1);
     // A name of one character is a name, even a blank or '*'.
@@ -185,12 +208,12 @@ std::optional<SplitLine> SplitGnu(std::string_view Line, std::size_t Digits, Gnu
         Form = GnuForm::WithMode;
         Rest.remove_prefix(1);
     }
-    return SplitLine{Line.substr(0, Digits), Rest, {}};
+    return SplitLine{Line.substr(0, Digits), Rest, {}, Form};
 }
 
 // ParseRow reads one line of the list, without its line end, into Row, a row fresh from its
 // constructor; false when the line is blank or a comment and gives no row.
-bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
+bool ParseRow(std::string_view Line, GnuForms &Forms, ListLine &Row)
 {
     std::size_t Start = 0;
     while (Start < Line.size() && IsBlank(Line[Start]))
@@ -209,7 +232,7 @@ bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
         Text.remove_prefix(1);
     const std::size_t Run = HexRun(Text);
     const std::optional<SplitLine> Split = Run != 0 && Run < Text.size() && IsBlank(Text[Run])
-                                               ? SplitGnu(Text, Run, Form)
+                                               ? SplitGnu(Text, Run, Forms[Run])
                                                : SplitBsd(Text, Run);
     if (!Split || Split->Name.empty())
         return Malformed();
@@ -220,6 +243,8 @@ bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
         return Malformed();
     if (!Known && (Digits % 2 != 0 || Digits < kShortestOtherDigits))
         return Malformed();
+    if (Split->Tag.empty())
+        Forms[Digits] = Split->Form;
     if (Escaped) {
         if (!Unescape(Split->Name, Row.Name))
             return Malformed();
@@ -231,9 +256,16 @@ bool ParseRow(std::string_view Line, GnuForm &Form, ListLine &Row)
         Row.Kind = ListLineKind::Digest;
         Row.Algorithm = Known->Which;
         const char *Hex = Split->Digest.data();
-        for (std::size_t B = 0; B < Digits / 2; ++B)
-            Row.Expected[B] = std::uint8_t(kHexValue[std::uint8_t(Hex[2 * B])] << 4 |
-                                           kHexValue[std::uint8_t(Hex[2 * B + 1])]);
+        std::uint64_t Upper = 0;
+        for (std::size_t B = 0; B < Digits / 2; ++B) {
+            const char High = Hex[2 * B];
+            const char Low = Hex[2 * B + 1];
+            Row.Expected[B] =
+                std::uint8_t(kHexValue[std::uint8_t(High)] << 4 | kHexValue[std::uint8_t(Low)]);
+            Upper |= std::uint64_t(IsUpperHex(High)) << (2 * B) | std::uint64_t(IsUpperHex(Low))
+                                                                      << (2 * B + 1);
+        }
+        Row.UpperCaseDigits = Upper;
     } else {
         Row.Kind = ListLineKind::OtherAlgorithm;
         Row.AlgorithmName.assign(Known ? Known->Name : Split->Tag);
@@ -255,6 +287,16 @@ bool IsArmourLine(std::string_view Line, std::string_view Armour)
     while (!Line.empty() && IsBlank(Line.back()))
         Line.remove_suffix(1);
     return Line == Armour;
+}
+
+// IsArmourHeader tells whether Line is one of the "Key: value" lines ("Hash: SHA256") that follow
+// the armour's first line.
+bool IsArmourHeader(std::string_view Line)
+{
+    std::size_t Key = 0;
+    while (Key < Line.size() && (IsTagCharacter(Line[Key]) && Line[Key] != '_'))
+        ++Key;
+    return Key != 0 && Key < Line.size() && Line[Key] == ':';
 }
 
 // HasControlBytes tells whether Bytes hold control characters that no text file has between its
@@ -284,7 +326,7 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
     // and the new array at once: for a million lines that peak alone is over 150 MB.
     List.Lines.reserve(std::size_t(std::count(Bytes.begin(), Bytes.end(), '\n')) + 1);
 
-    GnuForm Form = GnuForm::Undecided;
+    GnuForms Forms;
     Armour Where = Armour::Outside;
     bool AnyDigest = false;
     std::uint32_t Number = 0;
@@ -309,9 +351,15 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
             }
             break;
         case Armour::Header:
-            if (Line.find_first_not_of(" \t") == std::string_view::npos)
+            if (Line.find_first_not_of(" \t") == std::string_view::npos) {
                 Where = Armour::Body;
-            continue;
+                continue;
+            }
+            if (IsArmourHeader(Line))
+                continue;
+            // A signer that left out the blank line: the signed text has begun.
+            Where = Armour::Body;
+            [[fallthrough]];
         case Armour::Body:
             if (IsArmourLine(Line, kSignatureBegin)) {
                 Where = Armour::Signature;
@@ -328,7 +376,7 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
 
         // Parsed in place: a row moved into the list would cost as much again as its parse.
         ListLine &Row = List.Lines.emplace_back();
-        if (!ParseRow(Line, Form, Row)) {
+        if (!ParseRow(Line, Forms, Row)) {
             List.Lines.pop_back();
             continue;
         }

@@ -14,20 +14,20 @@
 // name holds GNU's escapes \\, \n and \r (any other escape makes the line malformed). As in GNU,
 // one CR before the LF belongs to the line end and a CR before that to the name, the blank after
 // the digest may be a tab, a name of one character is never taken for the mode, and the first GNU
-// line decides whether the list's lines give the mode character: in a list with it a line of one
-// blank is malformed, in a list without it a second blank is the name's, so a name that starts
-// with a blank reads the same in every line.
+// digest line of each length (one that the next paragraph accepts) decides whether the list's lines
+// give the mode character: in a list with it a line of one blank is malformed, in a list without it
+// a second blank is the name's, so a name that starts with a blank reads the same in every line.
 //
 // The digest's length tells the algorithm (40 digits SHA-1, 64 SHA-256; 128 SHA-512, 96 SHA-384,
 // 56 SHA-224, 32 MD5); a BSD line's tag must agree with it, and a tag we do not know names its
 // algorithm. Other lengths are digests of an algorithm we cannot name when they are an even number
 // of at least 8 digits, and malformed lines otherwise. Blank lines and lines starting with '#' are
-// no rows. A list signed inline with OpenPGP is read between "-----BEGIN PGP SIGNED MESSAGE-----"
-// (and its header lines, up to the first blank line) and "-----BEGIN PGP SIGNATURE-----", with
-// the dash-escapes ("- ") undone; the signature up to its end line is skipped and not checked.
-// Every other line is a row too, never dropped silently: a digest of another algorithm or length,
-// or a line that is no checksum line at all. A UTF-8 byte order mark before the first line is
-// skipped.
+// no rows. A list signed inline with OpenPGP is read from "-----BEGIN PGP SIGNED MESSAGE-----"
+// (and its "Key: value" header lines, up to the first blank line or other line) up to
+// "-----BEGIN PGP SIGNATURE-----", with the dash-escapes ("- ") undone; the signature up to its
+// end line is skipped and not checked. Every other line is a row too, never dropped silently: a
+// digest of another algorithm or length, or a line that is no checksum line at all. A UTF-8 byte
+// order mark before the first line is skipped.
 
 #pragma once
 
@@ -52,6 +52,9 @@ struct ListLine {
     ListLineKind Kind = ListLineKind::Malformed;
     DigestAlgorithm Algorithm = DigestAlgorithm::SHA1; // for Digest
     std::array<std::uint8_t, 32> Expected{};           // for Digest: DigestLength bytes
+    // For Digest: bit I is set when the digest's digit I was written as an upper-case letter, so
+    // that the digest can be given back as written.
+    std::uint64_t UpperCaseDigits = 0;
     // The file's name with the escapes undone (Digest, OtherAlgorithm); for Malformed, the line
     // without its line end (and its dash-escape, in a signed list). Never holds a NUL byte.
     std::string Name;

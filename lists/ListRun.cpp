@@ -306,6 +306,7 @@ void ListRun::readRow(std::size_t Index)
         [[fallthrough]];
     case FileStatus::Locked:
     case FileStatus::SizeUnknown:
+    case FileStatus::TooLarge:
         settle(Index, ListVerdict::Unreadable, Result.Outcome);
         return;
     case FileStatus::Changed:

@@ -1,6 +1,7 @@
 #include "listwindow/ListOpen.h"
 
 #include "fileio/FileAccess.h"
+#include "fileio/WholeFile.h"
 #include "gui/Application.h"
 #include "gui/ErrorReason.h"
 #include "gui/FileFailure.h"
@@ -86,23 +87,16 @@ std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
     const std::string Path = Name.toStdString();
     if (const FileResult Opened = File.Open(Path); !Opened.Succeeded())
         return CannotRead(Opened);
-    if (File.Size() > kLargestList)
-        return CannotRead(FileResult::Fail(EFBIG));
-    Bytes.resize(std::size_t(File.Size()) + 1);
-    std::size_t Got = 0;
-    for (;;) {
-        if (Got == Bytes.size())
-            return CannotRead({FileStatus::Changed, 0});
-        const ssize_t Count = File.Read(Bytes.data() + Got, Bytes.size() - Got);
-        if (Count < 0)
-            return CannotRead(FileResult::Fail(errno));
-        if (Count == 0)
-            break;
-        Got += std::size_t(Count);
-    }
-    Bytes.resize(Got);
+    WholeFile Read = ReadWholeFile(File, kLargestList);
+    if (Read.Result.Status == FileStatus::TooLarge)
+        // Past the limit only by growing since the open: a list that changed as it was read.
+        return CannotRead(File.Size() > kLargestList ? FileResult::Fail(EFBIG)
+                                                     : FileResult{FileStatus::Changed, 0});
+    if (!Read.Result.Succeeded())
+        return CannotRead(Read.Result);
+    Bytes = std::move(Read.Bytes);
     if (const FileResult Unchanged = File.CheckUnchanged(Path);
-        !Unchanged.Succeeded() || Got != File.Size())
+        !Unchanged.Succeeded() || Bytes.size() != File.Size())
         return CannotRead(Unchanged.Succeeded() ? FileResult{FileStatus::Changed, 0} : Unchanged);
     return std::nullopt;
 }

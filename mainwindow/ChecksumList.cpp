@@ -1,96 +1,77 @@
 #include "mainwindow/ChecksumList.h"
 
-#include "mainwindow/TextFile.h"
+#include "digest/HexText.h"
+#include "fileio/WholeFile.h"
+#include "lists/ListFormat.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-constexpr std::size_t kDigestDigits = 40;
-constexpr std::string_view kBsdTag = "SHA1 (";
-constexpr std::string_view kBsdSeparator = ") = ";
-
-bool IsHexDigits(std::string_view Text)
-{
-    for (const char C : Text) {
-        const bool Digit =
-            (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-        if (!Digit)
-            return false;
-    }
-    return true;
-}
-
-// Unescape undoes GNU's escapes in a name; std::nullopt for a backslash before anything else, or
-// at the end, which GNU never writes.
-std::optional<std::string> Unescape(std::string_view Name)
-{
-    std::string Result;
-    Result.reserve(Name.size());
-    for (std::size_t I = 0; I < Name.size(); ++I) {
-        if (Name[I] != '\\') {
-            Result += Name[I];
-            continue;
-        }
-        if (++I == Name.size())
-            return std::nullopt;
-        switch (Name[I]) {
-        case '\\':
-            Result += '\\';
-            break;
-        case 'n':
-            Result += '\n';
-            break;
-        case 'r':
-            Result += '\r';
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    return Result;
-}
-
-// ParsedLine is a line's digest and name as they stand in the line, the name still escaped.
-struct ParsedLine {
-    std::string_view Digest;
-    std::string_view Name;
-};
-
-std::optional<ParsedLine> ParseLine(std::string_view Line)
-{
-    if (Line.substr(0, kBsdTag.size()) == kBsdTag) {
-        // The digest cannot hold the separator, so its last occurrence ends the name, whatever
-        // the name itself holds.
-        const std::size_t Separator = Line.rfind(kBsdSeparator);
-        if (Separator == std::string_view::npos || Separator < kBsdTag.size())
-            return std::nullopt;
-        return ParsedLine{Line.substr(Separator + kBsdSeparator.size()),
-                          Line.substr(kBsdTag.size(), Separator - kBsdTag.size())};
-    }
-    // The mode character follows one blank; a name may itself begin with blanks.
-    if (Line.size() < kDigestDigits + 2 || Line[kDigestDigits] != ' ' ||
-        (Line[kDigestDigits + 1] != ' ' && Line[kDigestDigits + 1] != '*'))
-        return std::nullopt;
-    return ParsedLine{Line.substr(0, kDigestDigits), Line.substr(kDigestDigits + 2)};
-}
-
-// SameDigest compares two digests of hexadecimal digits, blind to letter case as sha1sum -c is.
-bool SameDigest(std::string_view A, std::string_view B)
-{
-    const auto Lower = [](char C) {
-        return C >= 'A' && C <= 'F' ? char(C - 'A' + 'a') : C;
-    };
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [&](char X, char Y) { return Lower(X) == Lower(Y); });
-}
+constexpr std::size_t kSha1Length = DigestLength(DigestAlgorithm::SHA1);
 
 bool NamesFile(std::string_view Listed, std::string_view Name)
 {
     if (Listed.substr(0, 2) == "./")
         Listed.remove_prefix(2);
     return Listed == Name;
+}
+
+bool IsSha1For(const ListLine &Line, std::string_view Name)
+{
+    return Line.Kind == ListLineKind::Digest && Line.Algorithm == DigestAlgorithm::SHA1 &&
+           NamesFile(Line.Name, Name);
+}
+
+// WrittenDigest gives a line's digest back in the letters it was written in.
+std::string WrittenDigest(const ListLine &Line)
+{
+    std::string Hex = BytesToHex(
+        std::string_view(reinterpret_cast<const char *>(Line.Expected.data()), kSha1Length),
+        "0123456789abcdef", true);
+    for (std::size_t I = 0; I < Hex.size(); ++I)
+        if ((Line.UpperCaseDigits >> I & 1) != 0)
+            Hex[I] = char(Hex[I] - 'a' + 'A');
+    return Hex;
+}
+
+// WithoutNulLines is List without its lines that hold a NUL byte. The list reader takes a file
+// with one for binary data and reads none of its lines; such a line names no file (no name holds
+// a NUL), so a list that has one beside its real lines still answers for them.
+std::string WithoutNulLines(std::string_view List)
+{
+    std::string Kept;
+    Kept.reserve(List.size());
+    while (!List.empty()) {
+        const std::size_t End = std::min(List.find('\n'), List.size());
+        const std::string_view Line = List.substr(0, End);
+        if (Line.find('\0') == std::string_view::npos) {
+            Kept += Line;
+            Kept += '\n';
+        }
+        List.remove_prefix(std::min(End + 1, List.size()));
+    }
+    return Kept;
+}
+
+// ReadList reads the list Name whole into Bytes; a list that does not exist reads as an empty one.
+FileResult ReadList(const std::string &Name, std::string &Bytes)
+{
+    Bytes.clear();
+    if (!IsExistingFile(Name))
+        return {};
+    LockedReadFile File;
+    if (const FileResult Opened = File.Open(Name); !Opened.Succeeded())
+        return Opened;
+    WholeFile Read = ReadWholeFile(File, kMaximumChecksumListSize);
+    // The window words the limit as a failure with EFBIG, as it does for a signature file.
+    if (Read.Result.Status == FileStatus::TooLarge)
+        return FileResult::Fail(EFBIG);
+    Bytes = std::move(Read.Bytes);
+    return Read.Result;
 }
 
 } // namespace
@@ -100,31 +81,25 @@ ListedDigest ChecksumListDigest(std::string_view List, std::string_view Name)
     ListedDigest Found;
     if (Name.empty())
         return Found;
-    while (!List.empty()) {
-        const std::size_t End = List.find('\n');
-        std::string_view Line = List.substr(0, End);
-        List = End == std::string_view::npos ? std::string_view() : List.substr(End + 1);
-        if (!Line.empty() && Line.back() == '\r')
-            Line.remove_suffix(1);
-
-        const bool Escaped = !Line.empty() && Line.front() == '\\';
-        if (Escaped)
-            Line.remove_prefix(1);
-        const std::optional<ParsedLine> Parsed = ParseLine(Line);
-        if (!Parsed || Parsed->Digest.size() != kDigestDigits || !IsHexDigits(Parsed->Digest))
+    std::string Kept;
+    if (std::memchr(List.data(), 0, List.size())) {
+        Kept = WithoutNulLines(List);
+        List = Kept;
+    }
+    ParsedChecksumList Parsed;
+    ParseChecksumList(List, Parsed);
+    const ListLine *First = nullptr;
+    for (const ListLine &Line : Parsed.Lines) {
+        if (!IsSha1For(Line, Name))
             continue;
-        if (Escaped) {
-            const std::optional<std::string> Unescaped = Unescape(Parsed->Name);
-            if (!Unescaped || !NamesFile(*Unescaped, Name))
-                continue;
-        } else if (!NamesFile(Parsed->Name, Name)) {
-            continue;
-        }
-        if (!Found.Digest)
-            Found.Digest = std::string(Parsed->Digest);
-        else if (!SameDigest(*Found.Digest, Parsed->Digest))
+        if (!First)
+            First = &Line;
+        else if (!std::equal(Line.Expected.begin(), Line.Expected.begin() + kSha1Length,
+                             First->Expected.begin()))
             return ListedDigest{std::nullopt, true};
     }
+    if (First)
+        Found.Digest = WrittenDigest(*First);
     return Found;
 }
 
@@ -144,21 +119,16 @@ ChecksumListSearch FindListedDigest(const QByteArray &FileName)
     const QByteArray OwnName = FileName.mid(FileName.lastIndexOf('/') + 1);
     const std::string_view Own(OwnName.constData(), std::size_t(OwnName.size()));
     ChecksumListSearch Search;
+    std::string Bytes;
     for (const QByteArray &List : ChecksumListNames(FileName)) {
-        // A missing list reads as an empty one.
-        QString Text;
-        const FileResult Read = ReadTextFile(List, QString(), Text, kMaximumChecksumListSize);
-        if (!Read.Succeeded()) {
+        if (const FileResult Read = ReadList(List.toStdString(), Bytes); !Read.Succeeded()) {
             if (Search.FailedList.isEmpty()) {
                 Search.FailedList = List;
                 Search.Failure = Read;
             }
             continue;
         }
-        // One character per byte: Latin-1 gives the bytes back exactly.
-        const QByteArray Bytes = Text.toLatin1();
-        const ListedDigest Listed =
-            ChecksumListDigest(std::string_view(Bytes.constData(), std::size_t(Bytes.size())), Own);
+        const ListedDigest Listed = ChecksumListDigest(Bytes, Own);
         if (!Listed.Digest && !Listed.Conflicting)
             continue;
         Search.FailedList.clear();

@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaximumChecksumListSize = 16 * 1024 * 1024;
 
 // ListedDigest is what a checksum list says about one file.
 struct ListedDigest {
-    // The 40 hexadecimal digits of the first line for the file, as written. Empty when no line
-    // names the file, and when the lines that name it disagree.
+    // The 40 hexadecimal digits of the first line for the file, in the letter case written. Empty
+    // when no line names the file, and when the lines that name it disagree.
     std::optional<std::string> Digest;
     // Two lines name the file with different digests (letter case aside). Such a list contradicts
     // itself: whichever line is right, the other is not, so it gives no answer at all.
@@ -33,18 +33,13 @@ struct ListedDigest {
 };
 
 // ChecksumListDigest looks through List, the bytes of a checksum list, for the lines that give a
-// SHA-1 digest for the file whose own name (without folder) is Name. Lines end in LF or CR LF. A
-// line is one of
-//
-//   <40 hex>  <name>               GNU, text mode
-//   <40 hex> *<name>               GNU, binary mode
-//   SHA1 (<name>) = <40 hex>       BSD, and GNU's --tag
-//
-// each possibly preceded by a backslash, which says that the name holds the escapes \\, \n and \r
-// for a backslash, LF and CR (GNU writes names with those characters this way). A name matches
-// with or without a leading "./". Lines of other algorithms (digests of other lengths, other
-// tags), comments and anything malformed are skipped. Nothing is found for an empty Name. The
-// whole list is read, since a later line may contradict the first.
+// SHA-1 digest for the file whose own name (without folder) is Name. The list is read as the list
+// window reads it (ParseChecksumList in lists/ListFormat.h: GNU's and BSD's forms, OpenSSL's, a
+// byte order mark, blanks before a line and around a BSD line's '=', escaped names, a list signed
+// inline), except that a line holding a NUL byte is passed over rather than making the whole list
+// binary data. A name matches with or without a leading "./". Lines of other algorithms, comments
+// and anything malformed are skipped. Nothing is found for an empty Name. The whole list is read,
+// since a later line may contradict the first: the cost is that of ParseChecksumList.
 ListedDigest ChecksumListDigest(std::string_view List, std::string_view Name);
 
 // ChecksumListNames gives the names of the lists that may hold a line for FileName (the bytes the

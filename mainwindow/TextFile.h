@@ -13,7 +13,7 @@
 #include <limits>
 
 // ReadTextFile reads the whole file FileName into Text, each byte b becoming the code unit b
-// (AnsiToWide), in pieces of 4096 bytes. When there is no regular file of that name, Text gets
+// (AnsiToWide), through ReadWholeFile. When there is no regular file of that name, Text gets
 // DefaultText and the read counts as done; an existing empty file gives an empty text.
 //
 // The file is held under its lock while it is read. A file that exists but cannot be read whole

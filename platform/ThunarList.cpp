@@ -1,14 +1,15 @@
 #include "platform/internal/ThunarList.h"
 
-#include "fileio/Descriptor.h"
+#include "fileio/FileAccess.h"
 #include "fileio/ReplaceFile.h"
+#include "fileio/WholeFile.h"
 #include "platform/ThunarActions.h"
 #include "platform/internal/EntryOwnership.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 // kLargestList bounds Thunar's list: hand-made actions take a few hundred bytes each, so a larger
 // file is refused (EFBIG) rather than read whole.
-constexpr qsizetype kLargestList = 4 * 1024 * 1024;
+constexpr std::uint64_t kLargestList = 4 * 1024 * 1024;
 
 using Problem = IntegrationProblem;
 
@@ -53,30 +54,35 @@ std::optional<Problem> readList(const QByteArray &Path, Problem::Kind Failure, S
         List.path = Target;
         std::free(Target);
     }
-    // O_NONBLOCK: the name may have been given to a pipe since.
-    const Descriptor File =
-        Descriptor::Open(List.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (!File.Valid() || ::fstat(File.Get(), &Info) != 0)
+    // The type and the mode are asked of the name, and the open then holds the file as every
+    // reader of the program does: a name given to a pipe or a folder since is refused there.
+    if (::stat(List.path.constData(), &Info) != 0)
         return systemProblem(Failure, Path, errno);
     if (S_ISDIR(Info.st_mode))
         return systemProblem(Failure, Path, EISDIR);
     if (!S_ISREG(Info.st_mode))
         return Problem{Problem::Kind::NotWellFormed, Path, 0};
-    if (Info.st_size > kLargestList)
-        return systemProblem(Failure, Path, EFBIG);
-    // One byte more than the bound, to see a file that grew since.
-    List.bytes.resize(kLargestList + 1);
-    qsizetype Filled = 0;
-    for (ssize_t Got; Filled < List.bytes.size(); Filled += Got) {
-        Got = File.Read(List.bytes.data() + Filled, size_t(List.bytes.size() - Filled));
-        if (Got < 0)
-            return systemProblem(Failure, Path, errno);
-        if (Got == 0)
-            break;
+    LockedReadFile File;
+    FileResult Read = File.Open(List.path.toStdString());
+    WholeFile Whole;
+    if (Read.Succeeded()) {
+        Whole = ReadWholeFile(File, kLargestList);
+        Read = Whole.Result;
     }
-    if (Filled > kLargestList)
-        return systemProblem(Failure, Path, EFBIG);
-    List.bytes.truncate(Filled);
+    switch (Read.Status) {
+    case FileStatus::Done:
+        break;
+    case FileStatus::Changed:
+        return Problem{Problem::Kind::NotWellFormed, Path, 0};
+    case FileStatus::BeingWritten:
+        // The system refused the read lease, as it does while a program has the file open for
+        // writing.
+        return systemProblem(Failure, Path, EAGAIN);
+    default:
+        // Locked and TooLarge carry EWOULDBLOCK and EFBIG.
+        return systemProblem(Failure, Path, Read.Error);
+    }
+    List.bytes = QByteArray::fromStdString(Whole.Bytes);
     List.exists = true;
     List.mode = Info.st_mode & 07777;
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "fileio/Descriptor.h"
 #include "fileio/FileAccess.h"
 #include "fileio/ReplaceFile.h"
+#include "fileio/WholeFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/file.h>
@@ -278,3 +280,80 @@ TEST(LockedReadFileTest, LeaseTellsWritersOfItsOwnFile)
 }
 
 } // namespace
+
+// ReadWhole reads Name whole under Limit, as the callers do: open, then read.
+WholeFile ReadWhole(const std::string &Name, std::uint64_t Limit)
+{
+    LockedReadFile File;
+    const FileResult Opened = File.Open(Name);
+    EXPECT_TRUE(Opened.Succeeded()) << Name;
+    return ReadWholeFile(File, Limit);
+}
+
+// Every length around the limit, on both sides of the buffer's first size: the whole file up to
+// the limit, TooLarge with nothing from one byte past it.
+TEST(WholeFileTest, ReadsUpToTheLimitAndNoFurther)
+{
+    const Folder Dir;
+    constexpr std::uint64_t kLimit = 10000;
+    const struct {
+        std::uint64_t Size;
+        std::uint64_t Limit;
+        bool Fits;
+    } Cases[] = {
+        {0, kLimit, true},
+        {1, kLimit, true},
+        {kLimit - 1, kLimit, true},
+        {kLimit, kLimit, true},
+        {kLimit + 1, kLimit, false},
+        {3 * kLimit, kLimit, false},
+        {1, 0, false},
+        {0, 0, true},
+        {kLimit, std::numeric_limits<std::uint64_t>::max(), true},
+    };
+    for (const auto &Case : Cases) {
+        std::string Bytes(Case.Size, '\0');
+        for (std::size_t I = 0; I < Bytes.size(); ++I)
+            Bytes[I] = char(I * 7 + I / 251);
+        Put(Dir / "f", Bytes);
+        const WholeFile Read = ReadWhole(Dir / "f", Case.Limit);
+        const std::string Context = std::to_string(Case.Size) + " of " + std::to_string(Case.Limit);
+        if (Case.Fits) {
+            EXPECT_EQ(Read.Result.Status, FileStatus::Done) << Context;
+            EXPECT_EQ(Read.Bytes, Bytes) << Context;
+        } else {
+            EXPECT_EQ(Read.Result.Status, FileStatus::TooLarge) << Context;
+            EXPECT_EQ(Read.Result.Error, EFBIG) << Context;
+            EXPECT_TRUE(Read.Bytes.empty()) << Context;
+        }
+    }
+}
+
+// The size at the open does not bound the read: a file that grew after it comes whole, or is
+// TooLarge once it has grown past the limit; a file of the system's, of size 0, comes whole too.
+TEST(WholeFileTest, ReadsToTheEndWhateverTheSizeSaid)
+{
+    const Folder Dir;
+    const std::string Name = Dir / "growing";
+    for (const std::uint64_t Limit : {std::uint64_t(1) << 20, std::uint64_t(50000)}) {
+        Put(Name, "start");
+        LockedReadFile File;
+        ASSERT_TRUE(File.Open(Name).Succeeded());
+        const std::string Grown(100000, 'g');
+        std::ofstream(Name, std::ios::binary | std::ios::app) << Grown;
+        const WholeFile Read = ReadWholeFile(File, Limit);
+        if (Limit > Grown.size()) {
+            EXPECT_EQ(Read.Result.Status, FileStatus::Done);
+            EXPECT_EQ(Read.Bytes, "start" + Grown);
+        } else {
+            EXPECT_EQ(Read.Result.Status, FileStatus::TooLarge);
+        }
+    }
+
+    LockedReadFile Status;
+    ASSERT_TRUE(Status.Open("/proc/self/status").Succeeded());
+    ASSERT_EQ(Status.Size(), 0u);
+    const WholeFile Read = ReadWholeFile(Status, 1 << 20);
+    EXPECT_EQ(Read.Result.Status, FileStatus::Done);
+    EXPECT_NE(Read.Bytes.find("Name:"), std::string::npos);
+}

@@ -195,8 +195,13 @@ TEST(ListFormat, FirstLineDecidesTheMode)
         {kSha1 + " *a\n" + kSha1 + " b\n", {kMalformed, kSha1 + " b", ""}},
         {kSha1 + " a\n" + kSha1 + "  b\n", {kDigest, " b", kSha1}},
         {kSha1 + " a\n" + kSha1 + " *b\n", {kDigest, "*b", kSha1}},
-        // Lines of the BSD form decide nothing.
+        // Lines of the BSD form decide nothing, nor do lines that are no digest lines (a hex word
+        // and a blank) or digest lines of another length.
         {"SHA1 (a) = " + kSha1 + "\n" + kSha1 + " b\n", {kDigest, "b", kSha1}},
+        {"add a line\n" + kSha1 + "  b\n", {kDigest, "b", kSha1}},
+        {"deadbeef0 x\n" + kSha1 + "  b\n", {kDigest, "b", kSha1}},
+        {"900150983cd24fb0d6963f7d28e17f72 a\n" + kSha1 + "  b\n", {kDigest, "b", kSha1}},
+        {kSha256 + "  a\n" + kSha1 + " b\n", {kDigest, "b", kSha1}},
     };
     for (const auto &Case : Cases) {
         const ParsedChecksumList List = Parse(Case.List);
@@ -232,6 +237,14 @@ TEST(ListFormat, SignedList)
     ExpectRow(List.Lines[3], {kDigest, "after", kSha1}, "after");
     EXPECT_EQ(List.Lines[0].LineNumber, 4u);
     EXPECT_EQ(List.Lines[3].LineNumber, 12u);
+
+    // A signer that left out the header's blank line: the first line that is no "Key: value"
+    // header begins the signed text.
+    const ParsedChecksumList NoBlank =
+        Parse("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA1\n" + kSha1 + "  a\n");
+    EXPECT_TRUE(NoBlank.Signed);
+    ASSERT_EQ(NoBlank.Lines.size(), 1u);
+    ExpectRow(NoBlank.Lines[0], {kDigest, "a", kSha1}, "no blank line");
 
     // Armour lines out of place are lines like any other.
     const ParsedChecksumList Unsigned = Parse("-----BEGIN PGP SIGNATURE-----\n" + kSha1 + "  a\n");

@@ -86,10 +86,47 @@ private slots:
                              << QByteArray("a.iso") << None;
         QTest::newRow("41 digits") << D + "0  a.iso" << QByteArray("a.iso") << None;
         QTest::newRow("not hex") << "g" + D.mid(1) + "  a.iso" << QByteArray("a.iso") << None;
-        QTest::newRow("one blank, no mode") << D + " a.iso" << QByteArray("a.iso") << None;
-        QTest::newRow("openssl form") << "SHA1(a.iso)= " + D << QByteArray("a.iso") << None;
         QTest::newRow("comment and blank lines")
             << "# a.iso\n\n" + D + "  a.iso" << QByteArray("a.iso") << D;
+
+        // The forms that the list window reads as well.
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + D + "  a.iso\n"
+                                         << QByteArray("a.iso") << D;
+        QTest::newRow("openssl form") << "SHA1(a.iso)= " + D << QByteArray("a.iso") << D;
+        QTest::newRow("BSD, no blanks around =") << "SHA1 (a.iso)=" + D << QByteArray("a.iso") << D;
+        QTest::newRow("BSD, blanks and a tab around =")
+            << "SHA1 (a.iso)  =\t " + D << QByteArray("a.iso") << D;
+        QTest::newRow("blanks before a line") << " \t" + D + "  a.iso\n"
+                                              << QByteArray("a.iso") << D;
+        QTest::newRow("blanks before a BSD line")
+            << "  SHA1 (a.iso) = " + D << QByteArray("a.iso") << D;
+        QTest::newRow("blanks before an escaped line")
+            << "  \\" + D + "  c\\\\d" << QByteArray("c\\d") << D;
+        QTest::newRow("one blank, no mode") << D + " a.iso" << QByteArray("a.iso") << D;
+        QTest::newRow("a tab after the digest") << D + "\ta.iso" << QByteArray("a.iso") << D;
+        QTest::newRow("signed, dash-escaped")
+            << "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n- " + D +
+                   "  a.iso\n-----BEGIN PGP SIGNATURE-----\n\n" + kOther +
+                   "  a.iso\n-----END PGP SIGNATURE-----\n"
+            << QByteArray("a.iso") << D;
+        QTest::newRow("OpenSSL line contradicts a GNU one")
+            << D + "  a.iso\nSHA1(a.iso)= " + kOther << QByteArray("a.iso")
+            << QByteArray("(conflict)");
+
+        // Lists that the list window reads otherwise, but that answered before and still do.
+        QTest::newRow("a hex word before the lines") << "add these:\n" + D + "  a.iso\n"
+                                                     << QByteArray("a.iso") << D;
+        QTest::newRow("an MD5 line of one blank before")
+            << "900150983cd24fb0d6963f7d28e17f72 b\n" + D + "  a.iso\n"
+            << QByteArray("a.iso") << D;
+        QTest::newRow("signed, header without its blank line")
+            << "-----BEGIN PGP SIGNED MESSAGE-----\n" + D + "  a.iso\n"
+            << QByteArray("a.iso") << D;
+        QTest::newRow("a NUL byte on another line") << QByteArray("x\0y\n", 4) + D + "  a.iso\n"
+                                                    << QByteArray("a.iso") << D;
+        QTest::newRow("mixed case, kept as written")
+            << QByteArray("03CFd743661F07975fa2f1220c5194cbaff48451  a.iso") << QByteArray("a.iso")
+            << QByteArray("03CFd743661F07975fa2f1220c5194cbaff48451");
 
         QTest::newRow("another file") << kOther + "  b.iso\n" << QByteArray("a.iso") << None;
         QTest::newRow("in a subfolder") << D + "  sub/a.iso\n" << QByteArray("a.iso") << None;

@@ -1,0 +1,47 @@
+#include "fileio/WholeFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+// The least that a buffer grows by when a file delivers more than its size said.
+constexpr std::uint64_t kSmallestGrowth = 4096;
+
+WholeFile TooLarge()
+{
+    return {{FileStatus::TooLarge, EFBIG}, {}};
+}
+
+} // namespace
+
+WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
+{
+    if (File.Size() > MaximumSize)
+        return TooLarge();
+    // One byte past the limit tells a file that has grown too long from one that just fits.
+    const std::uint64_t Bound =
+        MaximumSize == std::numeric_limits<std::uint64_t>::max() ? MaximumSize : MaximumSize + 1;
+    WholeFile Whole;
+    std::string &Bytes = Whole.Bytes;
+    // The byte after the size at the open spares a second allocation for a file that has not
+    // changed: the read that returns 0 needs room to ask for.
+    Bytes.resize(std::size_t(std::min(File.Size() + 1, Bound)));
+    std::uint64_t Got = 0;
+    for (;;) {
+        if (Got == Bytes.size()) {
+            if (Got >= Bound)
+                return TooLarge();
+            Bytes.resize(std::size_t(std::min(Bound, Got + std::max(Got, kSmallestGrowth))));
+        }
+        const ssize_t Count = File.Read(Bytes.data() + Got, Bytes.size() - std::size_t(Got));
+        if (Count < 0)
+            return {FileResult::Fail(errno), {}};
+        if (Count == 0)
+            break;
+        Got += std::uint64_t(Count);
+    }
+    Bytes.resize(std::size_t(Got));
+    return Whole;
+}
