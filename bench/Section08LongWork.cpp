@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -217,15 +216,14 @@ void StopsAndGaps(const Options &O)
                      StopKey::Escape);
         // Every read of the hash's reader thread takes as long as 30 MB/s would: at that speed a
         // percent of the file takes 1.4 s. The runs end at the stop.
-        auto Disk = std::make_unique<SlowDisk>(
-            [](std::size_t Bytes) { return std::chrono::duration<double>(double(Bytes) / 30e6); });
+        Form.setFileSourceWrapper(SlowDisk(
+            [](std::size_t Bytes) { return std::chrono::duration<double>(double(Bytes) / 30e6); }));
         PrintHashRun("read at 30 MB/s, Esc after 4 s",
                      HashThroughWindow(Form, Path, StopKey::Escape, std::chrono::seconds(4)),
                      StopKey::Escape);
         PrintHashRun("read at 30 MB/s, Quit after 4 s",
                      HashThroughWindow(Form, Path, StopKey::Quit, std::chrono::seconds(4)),
                      StopKey::Quit);
-        Disk.reset();
         unlink(Path.c_str());
     }
 }

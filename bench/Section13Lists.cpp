@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPushButton>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -133,6 +135,14 @@ std::function<double()> CheckRun(std::string List)
     };
 }
 
+// ShowsOutcome tells whether Window shows the outcome of its run: its Stop button has become
+// Close, which it does only once the run has ended.
+bool ShowsOutcome(const TfrmList &Window)
+{
+    const QString Text = Window.btnStop->text();
+    return Text == QStringLiteral("&Close") || Text == QStringLiteral("&Stäng");
+}
+
 // WindowCheck times the list window checking List on the offscreen platform, as a user opens it:
 // from reading the list to the window showing its outcome; a negative time unless every row is
 // OK.
@@ -145,9 +155,13 @@ std::function<double()> WindowCheck(std::string List)
             if (!Window)
                 return;
             Window->show();
-            while (!Window->finished())
+            while (!ShowsOutcome(*Window))
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            Ok = Window->run().counts().of(ListVerdict::OK) == Window->run().rowCount();
+            // Rows that are not OK come first (listwindow/ListRows.h): a first row that is OK
+            // means that every row is.
+            const QAbstractItemModel &Rows = *Window->tblRows->model();
+            Ok = Rows.rowCount() > 0 &&
+                 Rows.index(0, ListRowModel::ResultColumn).data() == QStringLiteral("OK");
             delete Window;
         });
         return Ok ? Time : -1.0;

@@ -11,6 +11,7 @@
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/Piece.h"
 #include "digest/internal/ReadAhead.h"
+#include "digest/internal/SourceWrapper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +24,6 @@
 namespace {
 
 using namespace kvsha1::internal;
-
-// Set by the tests and the benchmark only, through SetFileSourceWrapper.
-FileSourceWrapper g_SourceWrapper;
 
 // The loop looks at the clock of the pauses once per this many pieces (64 KiB, a few dozen
 // microseconds of digest), and whenever it has waited for the reader. The byte count is raised
@@ -365,7 +363,8 @@ FileResult DigestPieces(Progress &Shown, const LockedReadFile &File, const std::
 }
 
 template <typename Digester>
-FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest &Request)
+FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest &Request,
+                            const FileSourceWrapper &Wrap)
 {
     FileDigestResult Result;
     if (!IsExistingFile(FileName)) {
@@ -388,9 +387,10 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
     // system call per file where a list has thousands.
     if (ReadAheadWanted)
         File.AdviseSequential();
-    // The tests and the benchmark may have the file read through a source of their own.
+    // The tests and the benchmark may have the file read through a source of their own; the
+    // program never does.
     FileSource Own(File);
-    const std::unique_ptr<ByteSource> Wrapped = g_SourceWrapper ? g_SourceWrapper(Own) : nullptr;
+    const std::unique_ptr<ByteSource> Wrapped = Wrap ? Wrap(Own) : nullptr;
     if (Result.Outcome =
             DigestPieces(Shown, File, FileName, Wrapped ? *Wrapped : Own, ReadAheadWanted, Digest);
         !Result.Outcome.Succeeded())
@@ -415,16 +415,18 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
 
 } // namespace
 
-void kvsha1::internal::SetFileSourceWrapper(FileSourceWrapper Wrapper)
+FileDigestResult kvsha1::internal::DigestFile(const std::string &FileName,
+                                              const FileDigestRequest &Request,
+                                              const FileSourceWrapper &Wrap)
 {
-    g_SourceWrapper = std::move(Wrapper);
+    if (Request.Algorithm == DigestAlgorithm::SHA256)
+        return DigestWith<SHA256Digester>(FileName, Request, Wrap);
+    if (Request.CheckAttack)
+        return DigestWith<WatchedSHA1Digester>(FileName, Request, Wrap);
+    return DigestWith<SHA1Digester>(FileName, Request, Wrap);
 }
 
 FileDigestResult DigestFile(const std::string &FileName, const FileDigestRequest &Request)
 {
-    if (Request.Algorithm == DigestAlgorithm::SHA256)
-        return DigestWith<SHA256Digester>(FileName, Request);
-    if (Request.CheckAttack)
-        return DigestWith<WatchedSHA1Digester>(FileName, Request);
-    return DigestWith<SHA1Digester>(FileName, Request);
+    return kvsha1::internal::DigestFile(FileName, Request, {});
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,8 @@ std::string ResolveListedName(std::string_view ListFileName, std::string_view Na
 }
 
 ListRun::ListRun() = default;
+
+ListRun::ListRun(kvsha1::internal::FileSourceWrapper Wrap) : m_Wrap(std::move(Wrap)) {}
 
 ListRun::~ListRun()
 {
@@ -282,7 +285,7 @@ void ListRun::readRow(std::size_t Index)
         settle(Index, ListVerdict::Stopped);
         return;
     }
-    const FileDigestResult Result = DigestFile(Name, Request);
+    const FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
     if (Turn)
         giveDiskTurn();
 

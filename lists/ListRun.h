@@ -14,6 +14,7 @@
 #pragma once
 
 #include "digest/FileDigest.h"
+#include "digest/internal/SourceWrapper.h"
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
 
@@ -76,6 +77,9 @@ std::string ResolveListedName(std::string_view ListFileName, std::string_view Na
 class ListRun {
 public:
     ListRun();
+    // A run for the tests and the benchmark: every file it reads, it reads through the source
+    // that Wrap makes of the file's own (digest/internal/SourceWrapper.h), from all its threads.
+    explicit ListRun(kvsha1::internal::FileSourceWrapper Wrap);
     ~ListRun(); // stops the run and joins every thread
     ListRun(const ListRun &) = delete;
     ListRun &operator=(const ListRun &) = delete;
@@ -182,6 +186,7 @@ private:
     ParsedChecksumList m_List;
     FolderListing m_Listing;
     DigestAlgorithm m_Algorithm = DigestAlgorithm::SHA1;
+    const kvsha1::internal::FileSourceWrapper m_Wrap;    // empty but in the tests and the benchmark
     std::vector<Row> m_Rows;                             // made once at the start, never resized
     std::vector<std::array<std::uint8_t, 32>> m_Digests; // a new list's run only
 

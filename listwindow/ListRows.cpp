@@ -113,12 +113,6 @@ int ListRowModel::columnCount(const QModelIndex &Parent) const
     return Parent.isValid() ? 0 : ColumnCount;
 }
 
-ListVerdict ListRowModel::verdict(int Row) const
-{
-    const std::size_t Index = listIndex(Row);
-    return Index < m_verdicts.size() ? m_verdicts[Index] : ListVerdict::Unreadable;
-}
-
 QString ListRowModel::nameText(std::size_t Index) const
 {
     if (Index >= m_verdicts.size())

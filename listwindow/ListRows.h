@@ -44,12 +44,10 @@ public:
     // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
+private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
     // rows.
     std::size_t listIndex(int Row) const { return m_order[std::size_t(Row)]; }
-    ListVerdict verdict(int Row) const;
-
-private:
     QString nameText(std::size_t Index) const;
     QString sizeText(std::size_t Index) const;
     QString resultText(std::size_t Index) const;

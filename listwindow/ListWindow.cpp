@@ -47,8 +47,10 @@ QString Count(std::size_t Number)
 
 } // namespace
 
-TfrmList::TfrmList(ListJob Job)
-    : QWidget(nullptr, Qt::Window), m_job(std::move(Job)),
+TfrmList::TfrmList(ListJob Job) : TfrmList(std::move(Job), {}) {}
+
+TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
+    : QWidget(nullptr, Qt::Window), m_job(std::move(Job)), m_run(std::move(Wrap)),
       m_taskBar(QGuiApplication::desktopFileName())
 {
     setAttribute(Qt::WA_DeleteOnClose);

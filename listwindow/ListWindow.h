@@ -60,6 +60,9 @@ class TfrmList : public QWidget {
 public:
     // The window starts its job at once; show() it after.
     explicit TfrmList(ListJob Job);
+    // A window for the tests and the benchmark, whose run reads every file through the source
+    // that Wrap makes of the file's own (digest/internal/SourceWrapper.h).
+    TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap);
     ~TfrmList() override;
 
     QLabel *lblList;
@@ -71,14 +74,6 @@ public:
     // btnStopClick stops the run (Esc does the same); once the run has ended, the button closes
     // the window.
     void btnStopClick();
-
-    // finished tells whether the run has ended and the window shows its outcome.
-    bool finished() const { return m_state == State::Done; }
-    // written tells whether a new list was written.
-    bool written() const { return m_written; }
-
-    ListRun &run() { return m_run; }
-    ListRowModel &rows() { return *m_rows; }
 
     // CopySelectedRows puts the selected rows on the clipboard, as Ctrl+C does.
     void CopySelectedRows();

@@ -29,6 +29,7 @@
 
 #pragma once
 
+#include "digest/internal/SourceWrapper.h"
 #include "gui/Application.h"
 #include "gui/FileProgress.h"
 #include "gui/HashProgress.h"
@@ -42,6 +43,7 @@
 #include <QSize>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 class QMimeData;
 
@@ -90,6 +92,13 @@ public:
     void CalculateEscape();
     void WMHashProgress(const HashProgressEvent &Message);
     void mnuMainFileQuitClick();
+    // setFileSourceWrapper has every later Calculate of this window read its file through the
+    // source that Wrap makes of the file's own (digest/internal/SourceWrapper.h); for the tests
+    // and the benchmark, to play a slow disk under the window.
+    void setFileSourceWrapper(kvsha1::internal::FileSourceWrapper Wrap)
+    {
+        m_fileSourceWrapper = std::move(Wrap);
+    }
     // closedWhileCreated tells whether the window was closed before its constructor returned: by
     // Quit during the hash of the file named on the command line. No event loop would ever see
     // that close, so the program should end instead of starting one.
@@ -183,6 +192,8 @@ private:
     // hash that Calculate runs, while it runs (FileProgress.h).
     platform::LauncherEntry m_taskBarEntry;
     std::optional<FileProgress> m_fileProgress;
+    // Empty but in the tests and the benchmark (setFileSourceWrapper).
+    kvsha1::internal::FileSourceWrapper m_fileSourceWrapper;
 
     // How far the constructor is, and whether the window was closed before it returned.
     enum class Creation { Underway, Closed, Done };

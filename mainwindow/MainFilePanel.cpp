@@ -18,6 +18,7 @@
 #include "mainwindow/Main.h"
 
 #include "digest/SHA1File.h"
+#include "digest/internal/SourceWrapper.h"
 #include "gui/Accessibility.h"
 #include "gui/FileFailure.h"
 #include "gui/FontColor.h"
@@ -173,7 +174,8 @@ void TfrmMain::btnCalculateClick()
         // then the box is empty again, for the digest or for nothing.
         m_fileProgress.emplace(*txtSHA1Value, m_taskBarEntry, platform::fileSize(Name).value_or(0));
         const auto Ended = qScopeGuard([this] { m_fileProgress.reset(); });
-        return SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound);
+        return kvsha1::internal::SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound,
+                                          m_fileSourceWrapper);
     }();
     if (Result.Status == FileStatus::Cancelled) {
         Busy.end();

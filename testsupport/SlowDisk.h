@@ -1,10 +1,11 @@
-// SlowDisk plays a slower disk on a machine whose files are all cached: while it lives, every read
-// that the file digest makes of a file takes as much longer as its delay says. For the tests and
-// the benchmark, to see how the digest and the window behave while they wait for the disk.
+// SlowDisk plays a slower disk on a machine whose files are all cached: every read that a file
+// digest given it makes of a file takes as much longer as its delay says. For the tests and the
+// benchmark, to see how the digest, the list run and the windows behave while they wait for the
+// disk.
 
 #pragma once
 
-#include "digest/internal/ByteSource.h"
+#include "digest/internal/SourceWrapper.h"
 
 #include <chrono>
 #include <cstddef>
@@ -53,18 +54,12 @@ private:
     const Delay m_DelayOf;
 };
 
-// SlowDisk makes the file digest read every file through a SlowSource with DelayOf for as long as
-// it lives. One at a time, made and ended while no digest runs.
-class SlowDisk {
-public:
-    explicit SlowDisk(SlowSource::Delay DelayOf)
-    {
-        kvsha1::internal::SetFileSourceWrapper(
-            [DelayOf = std::move(DelayOf)](kvsha1::internal::ByteSource &File) {
-                return std::make_unique<SlowSource>(File, DelayOf);
-            });
-    }
-    ~SlowDisk() { kvsha1::internal::SetFileSourceWrapper({}); }
-    SlowDisk(const SlowDisk &) = delete;
-    SlowDisk &operator=(const SlowDisk &) = delete;
-};
+// SlowDisk is the source wrapper that has a file digest, a run or a window read every file through
+// a SlowSource with DelayOf (digest/internal/SourceWrapper.h). A wrapper handed to a run is called
+// from all its threads, and DelayOf with it.
+inline kvsha1::internal::FileSourceWrapper SlowDisk(SlowSource::Delay DelayOf)
+{
+    return [DelayOf = std::move(DelayOf)](kvsha1::internal::ByteSource &File) {
+        return std::make_unique<SlowSource>(File, DelayOf);
+    };
+}

@@ -1,7 +1,8 @@
 // The bytes of one file as the read-ahead reads them: reads at an offset through the system's page
 // cache or past it, and what the cache holds. DigestFile reads the file that it opened through a
 // FileSource; the read-ahead's tests put a scripted source in its place, which answers on any
-// kernel as a test needs, and a slower disk is played by a source that wraps the file's own.
+// kernel as a test needs, and a slower disk is played by a source that wraps the file's own
+// (SourceWrapper.h).
 
 #pragma once
 
@@ -9,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <sys/types.h>
 
 namespace kvsha1::internal {
@@ -61,12 +60,5 @@ public:
 private:
     LockedReadFile &m_File;
 };
-
-// SetFileSourceWrapper is for the benchmark and the tests only; the program never calls it. While
-// a wrapper is set, DigestFile reads each file through the source that the wrapper makes of the
-// file's own, which lets a slower disk be played on a machine whose files are all cached. An empty
-// wrapper ends that. Set it only while no DigestFile runs.
-using FileSourceWrapper = std::function<std::unique_ptr<ByteSource>(ByteSource &File)>;
-void SetFileSourceWrapper(FileSourceWrapper Wrapper);
 
 } // namespace kvsha1::internal

@@ -787,13 +787,13 @@ TEST_F(SHA1FileTest, SlowDiskStillPausesBetweenReports)
 {
     // Each read of a slot takes longer than kPauseInterval, so the wait for the first one cannot
     // end without a pause.
-    const SlowDisk Disk([](std::size_t) { return kPauseInterval * 3; });
+    const auto Disk = SlowDisk([](std::size_t) { return kPauseInterval * 3; });
     const auto Bytes = RandomBytes((2 << 20) + 300);
     const std::string P = Write("slow.bin", Bytes);
 
     Stopper Window;
     TSHA1Digest Digest = kUntouched;
-    ASSERT_TRUE(SHA1File(&Window, P, Digest).Succeeded());
+    ASSERT_TRUE(kvsha1::internal::SHA1File(&Window, P, Digest, nullptr, Disk).Succeeded());
     EXPECT_EQ(Digest, BufferDigest(Bytes));
     std::vector<int> Reports;
     for (int Percent = 0; Percent <= 100; ++Percent)
@@ -806,7 +806,8 @@ TEST_F(SHA1FileTest, SlowDiskStillPausesBetweenReports)
     Stopper Stopped;
     Stopped.StopBetween = 1;
     Digest = kUntouched;
-    EXPECT_EQ(SHA1File(&Stopped, P, Digest).Status, FileStatus::Cancelled);
+    EXPECT_EQ(kvsha1::internal::SHA1File(&Stopped, P, Digest, nullptr, Disk).Status,
+              FileStatus::Cancelled);
     EXPECT_EQ(Stopped.Events, Paused({0}));
     EXPECT_EQ(Stopped.Between, 1);
     EXPECT_EQ(Digest, kUntouched);
@@ -959,14 +960,15 @@ TEST_F(SHA1FileTest, WriterEndsAReadWithoutWindowEarly)
     {
         // A disk no slower than the file's own, whose reads count the bytes and open the file
         // for writing once they are past kWriterAt.
-        const SlowDisk Disk([&](std::size_t Bytes) {
+        const auto Disk = SlowDisk([&](std::size_t Bytes) {
             Read += Bytes;
             if (Read > kWriterAt && Writer < 0)
                 Writer = ::open(P.c_str(), O_WRONLY | O_CLOEXEC);
             return std::chrono::seconds(0);
         });
         TSHA1Digest Digest = kUntouched;
-        EXPECT_EQ(SHA1File(nullptr, P, Digest).Status, FileStatus::BeingWritten);
+        EXPECT_EQ(kvsha1::internal::SHA1File(nullptr, P, Digest, nullptr, Disk).Status,
+                  FileStatus::BeingWritten);
         EXPECT_EQ(Digest, kUntouched);
     }
     EXPECT_GE(Writer, 0);
@@ -1122,14 +1124,14 @@ TEST_F(DigestFileTest, SmallFileWithoutWindowIsReadOnTheCallingThread)
         SCOPED_TRACE(::testing::Message() << Case.Size << (Case.Window ? " with a window" : ""));
         const std::string P = Write("data.bin", RandomBytes(Case.Size));
         std::vector<std::thread::id> Readers;
-        const SlowDisk Disk([&](std::size_t) {
+        const auto Disk = SlowDisk([&](std::size_t) {
             Readers.push_back(std::this_thread::get_id());
             return std::chrono::seconds(0);
         });
         Recorder Window;
         FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
         Request.Window = Case.Window ? &Window : nullptr;
-        ASSERT_TRUE(DigestFile(P, Request).Outcome.Succeeded());
+        ASSERT_TRUE(kvsha1::internal::DigestFile(P, Request, Disk).Outcome.Succeeded());
         ASSERT_FALSE(Readers.empty());
         for (const std::thread::id Reader : Readers)
             EXPECT_EQ(Reader == std::this_thread::get_id(), Case.ReadHere);
@@ -1155,7 +1157,8 @@ TEST_F(DigestFileTest, StopEndsTheDigestSoon)
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);
         const std::string P = Write("slow.bin", RandomBytes(Case.Size));
-        const SlowDisk Disk([&](std::size_t Bytes) { return Bytes == 0 ? 0ms : Case.PerRead; });
+        const auto Disk =
+            SlowDisk([&](std::size_t Bytes) { return Bytes == 0 ? 0ms : Case.PerRead; });
         std::atomic<bool> Stop = !Case.StopAfter;
         std::atomic<std::uint64_t> BytesDone = 0;
         FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
@@ -1169,7 +1172,7 @@ TEST_F(DigestFileTest, StopEndsTheDigestSoon)
                 std::this_thread::sleep_for(*Case.StopAfter);
                 Stop = true;
             });
-        const FileDigestResult Result = DigestFile(P, Request);
+        const FileDigestResult Result = kvsha1::internal::DigestFile(P, Request, Disk);
         const auto Took = std::chrono::steady_clock::now() - Start;
         if (Stopper.joinable())
             Stopper.join();
@@ -1216,12 +1219,14 @@ TEST_F(DigestFileTest, SmallFileKeepsTheChecks)
         }
         bool Done = false;
         {
-            const SlowDisk Disk([&](std::size_t) {
+            const auto Disk = SlowDisk([&](std::size_t) {
                 if (!Done)
                     Done = Case.Deed(P);
                 return std::chrono::seconds(0);
             });
-            EXPECT_EQ(DigestFile(P, Quiet(DigestAlgorithm::SHA256)).Outcome.Status, Case.Expected);
+            EXPECT_EQ(kvsha1::internal::DigestFile(P, Quiet(DigestAlgorithm::SHA256), Disk)
+                          .Outcome.Status,
+                      Case.Expected);
         }
         EXPECT_TRUE(Done);
     }

@@ -278,12 +278,11 @@ TEST_F(ListRunTest, FileWrittenWhileReadIsChanged)
         DigestLine(DigestAlgorithm::SHA1, "grows.bin", DigestOf(DigestAlgorithm::SHA1, Bytes)));
     std::atomic<bool> Grown{false};
     {
-        const SlowDisk Disk([&](std::size_t) {
+        ListRun Run(SlowDisk([&](std::size_t) {
             if (!Grown.exchange(true))
                 std::ofstream(Name, std::ios::binary | std::ios::app) << "more";
             return 0ms;
-        });
-        ListRun Run;
+        }));
         Run.startCheck(Path("SHA1SUMS"), List);
         Run.wait();
         EXPECT_EQ(Run.row(0).Verdict, ListVerdict::Changed);
@@ -304,8 +303,7 @@ TEST_F(ListRunTest, StopEndsEveryReadSoon)
         List.Lines.push_back(
             DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
     }
-    const SlowDisk Disk([](std::size_t) { return 20ms; });
-    ListRun Run;
+    ListRun Run(SlowDisk([](std::size_t) { return 20ms; }));
     Run.startCheck(Path("SHA1SUMS"), List);
     // Some first rows done, so that Stop meets reads under way.
     const auto Deadline = std::chrono::steady_clock::now() + 20s;
@@ -341,7 +339,7 @@ TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
     std::mutex ThreadsLock;
     std::set<std::thread::id> Threads;
     {
-        const SlowDisk Disk([&](std::size_t) {
+        ListRun Run(SlowDisk([&](std::size_t) {
             const int Now = ++UnderWay;
             int Seen = Most.load();
             while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
@@ -353,8 +351,7 @@ TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
             std::this_thread::sleep_for(10ms);
             --UnderWay;
             return 0ms;
-        });
-        ListRun Run;
+        }));
         Run.startCheck(Path("SHA256SUMS"), List);
         Run.wait();
         EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
@@ -387,7 +384,7 @@ TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
     std::atomic<int> UnderWay{0};
     std::atomic<int> Most{0};
     {
-        const SlowDisk Disk([&](std::size_t) {
+        ListRun Run(SlowDisk([&](std::size_t) {
             const int Now = ++UnderWay;
             int Seen = Most.load();
             while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
@@ -395,8 +392,7 @@ TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
             std::this_thread::sleep_for(1ms);
             --UnderWay;
             return 0ms;
-        });
-        ListRun Run;
+        }));
         Run.startCheck(Path("SHA1SUMS"), List);
         Run.wait();
         EXPECT_EQ(Run.readers(), 1U);

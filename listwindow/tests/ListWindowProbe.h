@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -59,9 +60,17 @@ inline void CloseListWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// ShowsOutcome tells whether Window shows the outcome of its run: its Stop button has become
+// Close, which it does only once the run has ended and the summary is written.
+inline bool ShowsOutcome(const TfrmList &Window)
+{
+    const QString Text = Window.btnStop->text();
+    return Text == QStringLiteral("&Close") || Text == QStringLiteral("&Stäng");
+}
+
 inline bool WaitFinished(TfrmList *Window, int Milliseconds = 20000)
 {
-    return Window && QTest::qWaitFor([Window] { return Window->finished(); }, Milliseconds);
+    return Window && QTest::qWaitFor([Window] { return ShowsOutcome(*Window); }, Milliseconds);
 }
 
 // Shown gives the table as the user sees it, row by row: name and result.
@@ -73,6 +82,16 @@ QList<QPair<QString, QString>> Shown(TfrmList &Window)
         Rows << qMakePair(Model.index(Row, ListRowModel::NameColumn).data().toString(),
                           Model.index(Row, ListRowModel::ResultColumn).data().toString());
     return Rows;
+}
+
+// ResultCount is how many rows of the table show Result in their result column.
+inline int ResultCount(TfrmList &Window, const QString &Result)
+{
+    int Count = 0;
+    const QAbstractItemModel &Model = *Window.tblRows->model();
+    for (int Row = 0; Row < Model.rowCount(); ++Row)
+        Count += Model.index(Row, ListRowModel::ResultColumn).data().toString() == Result;
+    return Count;
 }
 
 // AnswerCreate answers the questions of a new list: the algorithm (Choice, the combo's text that

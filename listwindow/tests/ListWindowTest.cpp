@@ -60,6 +60,34 @@ QPair<int, QByteArray> Sums(const QString &Tool, const QString &Folder, const QS
     return {Process.exitCode(), Process.readAll()};
 }
 
+// SlowWindow opens a window for Job whose run reads every file through Disk: as the ways in open
+// one, which know of no such disk.
+TfrmList *SlowWindow(ListJob Job, kvsha1::internal::FileSourceWrapper Disk)
+{
+    auto *Window = new TfrmList(std::move(Job), std::move(Disk));
+    Window->show();
+    return Window;
+}
+
+// CheckJob checks the list ListName; CreateJob lists Folder into Folder/ListName with SHA-1.
+ListJob CheckJob(const QString &ListName)
+{
+    ListJob Job;
+    Job.ListName = QFile::encodeName(ListName);
+    if (ParseChecksumList(ReadFile(ListName).toStdString(), Job.List) != ListProblem::None)
+        qFatal("%s is no checksum list", qPrintable(ListName));
+    return Job;
+}
+ListJob CreateJob(const QString &Folder, const char *ListName)
+{
+    ListJob Job;
+    Job.What = ListJob::Kind::Create;
+    Job.Folder = QFile::encodeName(Folder);
+    Job.ListName = Job.Folder + '/' + ListName;
+    Job.Listing = ListFolderFiles(Job.Folder.toStdString(), ListName);
+    return Job;
+}
+
 } // namespace
 
 class ListWindowTest : public QObject, public TestFolderFixture {
@@ -251,7 +279,9 @@ private slots:
         QVERIFY(Window);
         QCOMPARE(Answers.count(), 2);
         QVERIFY(WaitFinished(Window));
-        QVERIFY(Window->written());
+        QVERIFY2(Window->lblSummary->text().contains(
+                     u"The list %1 was written."_qs.arg(Root.filePath(listName))),
+                 qPrintable(Window->lblSummary->text()));
         QCOMPARE(Boxes.count(), 0);
         const QByteArray Written = ReadFile(Root.filePath(listName));
         // Five files, the line break in a name written as GNU escapes it.
@@ -316,15 +346,15 @@ private slots:
         const QString NewList = m_folder->filePath("NEW");
         QVERIFY(WriteFile(ListName, List));
         // Every read of 64 KiB or less takes 30 ms: the 40 files take seconds on any machine.
-        SlowDisk Slow([](std::size_t) { return std::chrono::milliseconds(30); });
+        const auto Slow = SlowDisk([](std::size_t) { return std::chrono::milliseconds(30); });
         BoxRecorder Boxes;
-        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, u"NEW"_qs));
+        const bool Creating = how == u"create";
         QPointer<TfrmList> Window =
-            how == u"create" ? OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()))
-                             : OpenCheckWindow(nullptr, QFile::encodeName(ListName));
-        QVERIFY(Window);
+            SlowWindow(Creating ? CreateJob(m_folder->path(), "NEW") : CheckJob(ListName), Slow);
         QVERIFY(WaitUntilActive(*Window));
-        QVERIFY(QTest::qWaitFor([&] { return Window->run().counts().of(ListVerdict::OK) > 0; }));
+        const QString OK = Creating ? u"listed"_qs : u"OK"_qs;
+        const QString Stopped = Creating ? u"stopped (left out of the list)"_qs : u"stopped"_qs;
+        QVERIFY(QTest::qWaitFor([&] { return ResultCount(*Window, OK) > 0; }));
         QElapsedTimer Clock;
         Clock.start();
         if (how == u"close") {
@@ -340,13 +370,14 @@ private slots:
             QTest::mouseClick(Window->btnStop, Qt::LeftButton);
         QVERIFY(WaitFinished(Window, 2000));
         QVERIFY2(Clock.elapsed() < 1000, qPrintable(QString::number(Clock.elapsed())));
-        const ListCounts Counts = Window->run().counts();
-        QVERIFY(Counts.of(ListVerdict::OK) > 0);
-        QVERIFY(Counts.of(ListVerdict::Stopped) > 0);
-        QCOMPARE(Counts.of(ListVerdict::OK) + Counts.of(ListVerdict::Stopped), Counts.Rows);
+        const int Done = ResultCount(*Window, OK);
+        const int NotDone = ResultCount(*Window, Stopped);
+        QVERIFY(Done > 0);
+        QVERIFY(NotDone > 0);
+        QCOMPARE(Done + NotDone, Window->tblRows->model()->rowCount());
         QVERIFY2(Window->lblSummary->text().startsWith(u"Stopped. "_qs),
                  qPrintable(Window->lblSummary->text()));
-        QCOMPARE(Shown(*Window).back().second, how == u"create" ? u"listed"_qs : u"OK"_qs);
+        QCOMPARE(Shown(*Window).back().second, OK);
         QCOMPARE(ReadFile(NewList), "(none)");
         QCOMPARE(Boxes.count(), 0);
         // Once stopped, the button closes the window.
@@ -367,12 +398,12 @@ private slots:
         }
         const QString ListName = m_folder->filePath("SHA1SUMS");
         QVERIFY(WriteFile(ListName, List));
-        SlowDisk Slow([](std::size_t) { return std::chrono::milliseconds(100); });
-        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
-        QVERIFY(Window);
+        TfrmList *Window =
+            SlowWindow(CheckJob(ListName),
+                       SlowDisk([](std::size_t) { return std::chrono::milliseconds(100); }));
         QVERIFY(WaitUntilActive(*Window));
         QTest::qWait(250);
-        QVERIFY(!Window->finished());
+        QVERIFY(!ShowsOutcome(*Window));
         QElapsedTimer Clock;
         Clock.start();
         QTest::keyClick(Window->tblRows, Qt::Key_A, Qt::ControlModifier);
@@ -442,7 +473,7 @@ private slots:
         Probe.start();
         QVERIFY(WaitFinished(Window, 60000));
         QCOMPARE(Window->tblRows->model()->rowCount(), 100000);
-        QCOMPARE(Window->run().counts().of(ListVerdict::OK), 50000u);
+        QCOMPARE(ResultCount(*Window, u"OK"_qs), 50000);
         qInfo("between two ticks: at most %lld ms of the thread's time, %lld ms in all", Busiest,
               Longest);
         QVERIFY2(Busiest < 100, qPrintable(QString::number(Busiest)));
@@ -487,12 +518,13 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
     }
 
-    // --check LIST and --create FOLDER open their window in place of the main window.
+    // --check LIST and --create FOLDER open their window in place of the main window. The list
+    // checked is in the BSD form, so that the GNU form shows that the new list replaced it.
     void commandLine()
     {
         const QString List = m_folder->filePath("SHA256SUMS");
         QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
-        QVERIFY(WriteFile(List, Sha256("a") + "  a\n"));
+        QVERIFY(WriteFile(List, "SHA256 (a) = " + Sha256("a") + "\n"));
         platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs, u"--check"_qs, List});
         ListCommandLine Run = RunListCommandLine();
         QVERIFY(Run.Found && Run.Opened);
@@ -509,7 +541,9 @@ private slots:
         }
         QVERIFY(Run.Opened);
         QVERIFY(WaitFinished(Run.Window));
-        QVERIFY2(Run.Window->written(), qPrintable(Run.Window->lblSummary->text()));
+        QVERIFY2(Run.Window->lblSummary->text().contains(u" was written."_qs),
+                 qPrintable(Run.Window->lblSummary->text()));
+        QCOMPARE(ReadFile(List), Sha256("a") + "  a\n");
 
         BoxRecorder Boxes;
         for (const QString &Switch : {u"--check"_qs, u"--create"_qs}) {

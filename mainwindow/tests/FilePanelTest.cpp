@@ -853,10 +853,11 @@ private slots:
     // delivered enough for the next report.
     void slowDiskStaysResponsive()
     {
-        const SlowDisk Disk([](std::size_t) { return std::chrono::milliseconds(400); });
         const QString Name = m_folder->filePath("slow.bin");
         QVERIFY(WriteFile(Name, Contents(3 << 20)));
         TfrmMain &Form = makeForm();
+        Form.setFileSourceWrapper(
+            SlowDisk([](std::size_t) { return std::chrono::milliseconds(400); }));
         Form.txtFileName->setText(Name);
         QTimer Later;
         Later.setSingleShot(true);

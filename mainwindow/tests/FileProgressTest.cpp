@@ -25,18 +25,15 @@
 
 namespace {
 
-// SlowReads makes every read of the file digest take kSlowReadMs longer while it exists: a file
-// of kSlowFileSize bytes, read 256 KiB at a time, then takes about two and a half seconds.
+// SlowReads makes every read of the file digest take kSlowReadMs longer: a file of kSlowFileSize
+// bytes, read 256 KiB at a time, then takes about two and a half seconds.
 constexpr int kSlowReadMs = 150;
 constexpr int kSlowFileSize = 4 << 20;
 
-class SlowReads {
-public:
-    SlowReads() : m_disk([](std::size_t) { return std::chrono::milliseconds(kSlowReadMs); }) {}
-
-private:
-    SlowDisk m_disk;
-};
+kvsha1::internal::FileSourceWrapper SlowReads()
+{
+    return SlowDisk([](std::size_t) { return std::chrono::milliseconds(kSlowReadMs); });
+}
 
 // TextLog records each text that a box or a caption takes, with the milliseconds since the log
 // began.
@@ -193,8 +190,8 @@ private slots:
         TfrmMain &Form = startOnFile(Bytes);
         const TextLog Box(Form.txtSHA1Value, &QLineEdit::textChanged);
         const TextLog Captions(&Form, &QWidget::windowTitleChanged);
+        Form.setFileSourceWrapper(SlowReads());
         {
-            const SlowReads Slow;
             ModalAnswerer Answerer({QMessageBox::Ok});
             QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
             QCOMPARE(Answerer.count(), 1);
@@ -275,8 +272,8 @@ private slots:
             else if (ending == Ending::Quit)
                 Form.mnuMainFileQuit->trigger();
         });
+        Form.setFileSourceWrapper(SlowReads());
         {
-            const SlowReads Slow;
             ModalAnswerer Answerer({QMessageBox::Ok});
             QTest::mouseClick(Form.btnCalculate, Qt::LeftButton);
             QCOMPARE(Answerer.count(), ending == Ending::Done ? 1 : 0);
