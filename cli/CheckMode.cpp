@@ -163,9 +163,9 @@ bool Summarise(const CliOptions &Options, const std::string &ListName, const Tal
         if (Count.Mismatched != 0)
             Out.message(Counted(Count.Mismatched, "computed checksum did NOT match",
                                 "computed checksums did NOT match"));
+        if (Options.IgnoreMissing && Count.Matched == 0)
+            Out.message(ListName + ": no file was verified");
     }
-    if (Options.IgnoreMissing && Count.Matched == 0)
-        Out.message(ListName + ": no file was verified");
     return Count.Mismatched == 0 && Count.Unreadable == 0 &&
            (!Options.Strict || Count.Improper + Count.Unchecked == 0) &&
            (!Options.IgnoreMissing || Count.Matched != 0);

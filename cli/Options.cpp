@@ -107,6 +107,14 @@ bool Settle(const CliOptions &O, int Mode, Output &Out)
     return Refusal == nullptr;
 }
 
+CliOptions Reporting(CliOptions O, bool Quiet, bool Status, bool Warn)
+{
+    O.Quiet = Quiet;
+    O.Status = Status;
+    O.Warn = Warn;
+    return O;
+}
+
 bool ReadJobs(std::string_view Text, unsigned &Jobs)
 {
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Jobs);
@@ -159,7 +167,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, char **argv, Output &Out, i
             Mode = 0;
             break;
         case 'w':
-            O.Warn = true;
+            // --warn, --quiet and --status each undo the other two, as in GNU's tools.
+            O = Reporting(O, false, false, true);
             break;
         case 'z':
             O.Zero = true;
@@ -168,10 +177,10 @@ std::optional<CliOptions> ParseCommandLine(int argc, char **argv, Output &Out, i
             O.IgnoreMissing = true;
             break;
         case kQuiet:
-            O.Quiet = true;
+            O = Reporting(O, true, false, false);
             break;
         case kStatus:
-            O.Status = true;
+            O = Reporting(O, false, true, false);
             break;
         case kStrict:
             O.Strict = true;

@@ -136,11 +136,7 @@ std::string QuoteName(std::string_view Name)
     std::string Out;
     if (SingleQuote && AllCompatible) {
         Out += '"';
-        for (const char C : Name) {
-            if (C == ':')
-                Out += '\\';
-            Out += C;
-        }
+        Out += Name;
         Out += '"';
         return Out;
     }
