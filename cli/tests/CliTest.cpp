@@ -69,11 +69,12 @@ RunResult Gnu(const std::string &Tool, std::vector<std::string> Args, RunRequest
 }
 
 // ExpectSame runs Tool (sha1sum or sha256sum, which kvsha1sum plays with -a sha256) and
-// kvsha1sum, and holds them equal.
+// kvsha1sum, given OursOnly before Args, and holds them equal.
 void ExpectSame(const std::string &Tool, const std::vector<std::string> &Args,
-                const RunRequest &Request = {})
+                const RunRequest &Request = {}, const std::vector<std::string> &OursOnly = {})
 {
-    std::vector<std::string> OurArgs = Args;
+    std::vector<std::string> OurArgs = OursOnly;
+    OurArgs.insert(OurArgs.end(), Args.begin(), Args.end());
     if (Tool == "sha256sum")
         OurArgs.insert(OurArgs.begin(), "--algorithm=sha256");
     const RunResult Theirs = Gnu(Tool, Args, Request);
@@ -238,6 +239,169 @@ TEST_F(Cli, WriteErrorsAreNeverSilent)
                       std::count(Theirs.Err.begin(), Theirs.Err.end(), '\n'));
         }
     }
+}
+
+// The public SHA-1 collisions: GNU prints their digests and passes their checks, kvsha1sum fails
+// every SHA-1 check of them and says what they hold when it prints, read from a file (the list
+// run) or from standard input (the stream); SHA-256 has nothing to say about them.
+TEST_F(Cli, RefusesSha1CollisionFiles)
+{
+    for (const char *Name : {"shattered-1-head320.bin", "shattered-2-head320.bin",
+                             "sha-mbles-1.bin", "sha-mbles-2.bin"}) {
+        SCOPED_TRACE(Name);
+        const std::string Fixture = std::string(KVSHA1_COLLISION_FIXTURES) + "/" + Name;
+        const RunResult Theirs = Gnu("sha1sum", {Fixture});
+        ASSERT_EQ(Theirs.Status, 0);
+        RunResult Mine = Ours({Fixture});
+        EXPECT_EQ(Mine.Out, Theirs.Out);
+        EXPECT_EQ(Mine.Err, "kvsha1sum: " + Fixture + ": holds a SHA-1 collision attack\n");
+        EXPECT_EQ(Mine.Status, 1);
+
+        RunRequest Piped;
+        Piped.Stdin = ReadFile(Fixture);
+        Mine = Ours({}, Piped);
+        EXPECT_EQ(Mine.Err, "kvsha1sum: -: holds a SHA-1 collision attack\n");
+        EXPECT_EQ(Mine.Status, 1);
+
+        RunRequest ListIn;
+        ListIn.Stdin = Theirs.Out;
+        Mine = Ours({"-c"}, ListIn);
+        EXPECT_EQ(Mine.Out, Fixture + ": FAILED (SHA-1 collision attack)\n");
+        EXPECT_EQ(Mine.Err, "kvsha1sum: WARNING: 1 computed checksum did NOT match\n");
+        EXPECT_EQ(Mine.Status, 1);
+
+        ExpectSame("sha256sum", {Fixture});
+    }
+}
+
+// A list of SHA-1, SHA-256 and SHA-512 lines: the first two are checked, the third is counted
+// apart; -a narrows the check to one algorithm.
+TEST_F(Cli, ChecksMixedLists)
+{
+    const std::string Sha1 = ReadFile(g_Scratch + "/sha1sum.list");
+    const std::string Sha256 = ReadFile(g_Scratch + "/sha256sum.list");
+    const RunResult Sha512 = Gnu("sha512sum", {"plain"});
+    WriteFile("mixed.list", Sha1.substr(0, Sha1.find('\n') + 1) + Sha512.Out +
+                                Sha256.substr(Sha256.find('\n') + 1));
+    std::string AllOk;
+    for (const std::string &Name : kNames)
+        AllOk += (Name.find('\n') != std::string::npos ? "\\line\\nbreak" : Name) + ": OK\n";
+    const std::string Unchecked = "kvsha1sum: WARNING: 1 line uses an algorithm that is not checked\n";
+
+    RunResult Mine = Ours({"-c", "mixed.list"});
+    EXPECT_EQ(Mine.Out, AllOk);
+    EXPECT_EQ(Mine.Err, Unchecked);
+    EXPECT_EQ(Mine.Status, 0);
+
+    Mine = Ours({"-c", "--strict", "--warn", "mixed.list"});
+    EXPECT_EQ(Mine.Err, "kvsha1sum: mixed.list: 2: SHA-512 checksum line, of an algorithm that is "
+                        "not checked\n" + Unchecked);
+    EXPECT_EQ(Mine.Status, 1);
+
+    Mine = Ours({"-c", "-a", "sha1", "mixed.list"});
+    EXPECT_EQ(Mine.Out, "plain: OK\n");
+    EXPECT_EQ(Mine.Err,
+              "kvsha1sum: WARNING: 11 lines use an algorithm that is not checked\n");
+    EXPECT_EQ(Mine.Status, 0);
+}
+
+// A list that names a FIFO with no writer and a device is answered at once, never read.
+TEST_F(Cli, ListedFifoIsRefusedNotWaitedFor)
+{
+    ASSERT_EQ(::mkfifo((g_Scratch + "/fifo").c_str(), 0600), 0);
+    WriteFile("fifo.list", std::string(40, '0') + "  fifo\n" + std::string(40, '0') + "  /dev/zero\n");
+    RunRequest Request;
+    Request.Limit = std::chrono::seconds(10);
+    const RunResult Mine = Ours({"-c", "fifo.list"}, Request);
+    ASSERT_FALSE(Mine.TimedOut);
+    EXPECT_EQ(Mine.Out, "fifo: FAILED open or read\n/dev/zero: FAILED open or read\n");
+    EXPECT_EQ(Mine.Err, "kvsha1sum: fifo: not a regular file\n"
+                        "kvsha1sum: /dev/zero: not a regular file\n"
+                        "kvsha1sum: WARNING: 2 listed files could not be read\n");
+    EXPECT_EQ(Mine.Status, 1);
+    fs::remove(g_Scratch + "/fifo");
+}
+
+// -r walks as the list window walks: sorted as bytes, a link to a folder inside listed once under
+// the folder's own name, links out of the tree, in a circle or to nothing left out; each name is
+// the folder as given, a slash and the path below. The digests are GNU's for those names.
+TEST_F(Cli, RecursesAsTheListWindowWalks)
+{
+    const std::string Tree = g_Scratch + "/tree";
+    fs::create_directories(Tree + "/sub");
+    fs::create_directories(g_Scratch + "/outside");
+    WriteFile("tree/x", "x\n");
+    WriteFile("tree/sub/y", "y\n");
+    WriteFile("tree/B", "upper case sorts first\n");
+    WriteFile("outside/o", "o\n");
+    fs::create_directory_symlink("sub", Tree + "/link-to-sub");
+    fs::create_symlink("x", Tree + "/link-to-x");
+    fs::create_directory_symlink("../outside", Tree + "/link-out");
+    fs::create_directory_symlink("..", Tree + "/sub/up");
+    fs::create_symlink("nowhere", Tree + "/dangling");
+    for (const std::string Given : {"tree", "tree/"}) {
+        const RunResult Theirs =
+            Gnu("sha1sum", {"tree/B", "tree/link-to-x", "tree/sub/y", "tree/x", "plain"});
+        const RunResult Mine = Ours({"-r", Given, "plain"});
+        EXPECT_EQ(Mine.Out, Theirs.Out);
+        EXPECT_EQ(Mine.Err, "");
+        EXPECT_EQ(Mine.Status, 0);
+    }
+    fs::remove_all(Tree);
+    fs::remove_all(g_Scratch + "/outside");
+}
+
+// A file that the user may not read, beside GNU; root reads every file, so there is nothing to
+// see then.
+TEST_F(Cli, UnreadableFilesAsGnu)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, who may read every file";
+    WriteFile("locked away", "secret\n");
+    fs::permissions(g_Scratch + "/locked away", fs::perms::none);
+    WriteFile("unreadable.list", std::string(40, '0') + "  locked away\n");
+    ExpectSame("sha1sum", {"plain", "locked away", "empty"});
+    ExpectSame("sha1sum", {"-c", "unreadable.list"});
+    fs::remove(g_Scratch + "/locked away");
+}
+
+// Many files of many sizes come out in the list's order however many are read at once.
+TEST_F(Cli, KeepsTheOrderWithAnyNumberOfJobs)
+{
+    fs::create_directory(g_Scratch + "/many");
+    std::vector<std::string> Names;
+    for (int Index = 0; Index < 300; ++Index) {
+        Names.push_back("many/" + std::to_string(Index));
+        // Every seventh one large, so that later small ones are done first.
+        WriteFile(Names.back(), std::string(Index % 7 == 0 ? 700000 : Index, char(Index)));
+    }
+    const RunResult Listed = Gnu("sha256sum", Names);
+    WriteFile("many.list", Listed.Out);
+    for (const char *Jobs : {"1", "3", "64"}) {
+        SCOPED_TRACE(Jobs);
+        ExpectSame("sha256sum", Names, {}, {"-j", Jobs});
+        ExpectSame("sha256sum", {"-c", "many.list"}, {}, {"--jobs", Jobs});
+    }
+    fs::remove_all(g_Scratch + "/many");
+}
+
+// Every long option is in --help and in the manual page.
+TEST_F(Cli, HelpAndManualListEveryOption)
+{
+    const RunResult Help = Ours({"--help"});
+    EXPECT_EQ(Help.Status, 0);
+    const std::string Manual = ReadFile(KVSHA1SUM_MANUAL);
+    for (const std::string Option :
+         {"algorithm", "binary", "check", "ignore-missing", "jobs", "quiet", "recursive",
+          "status", "strict", "tag", "text", "warn", "zero", "help", "version"}) {
+        EXPECT_NE(Help.Out.find("--" + Option), std::string::npos) << Option;
+        std::string Escaped = "\\-\\-" + Option;
+        for (std::size_t At = 4; (At = Escaped.find('-', At)) != std::string::npos; At += 3)
+            Escaped.replace(At, 1, "\\-");
+        EXPECT_NE(Manual.find(Escaped), std::string::npos) << Escaped;
+    }
+    const RunResult Version = Ours({"--version"});
+    EXPECT_TRUE(Version.Out.starts_with("kvsha1sum (KV-SHA1) ")) << Version.Out;
 }
 
 } // namespace
