@@ -121,92 +121,99 @@ bool ReadJobs(std::string_view Text, unsigned &Jobs)
     return Error == std::errc() && End == Text.data() + Text.size() && Jobs > 0;
 }
 
+// Informed writes the help or the version text and gives the exit status.
+int Informed(Output &Out, const std::string &Text)
+{
+    Out.write(Text);
+    if (Out.flush())
+        return 0;
+    Out.message(WriteErrorText(Out.error()));
+    return 1;
+}
+
+// Take takes one option that getopt gave, with its Argument; false when the program is to end
+// (ExitStatus then says how). Mode is -1 for neither --binary nor --text, 0 text, 1 binary:
+// --tag implies binary, and only a later --text refuses it.
+bool Take(int Option, const char *Argument, CliOptions &O, int &Mode, Output &Out, int &ExitStatus)
+{
+    switch (Option) {
+    case 'a':
+        O.Algorithm = FindCliAlgorithm(Argument);
+        O.AlgorithmGiven = true;
+        if (!O.Algorithm) {
+            std::string Valid;
+            for (const CliAlgorithm &Row : CliAlgorithms())
+                Valid += std::string(Valid.empty() ? "" : ", ") + "'" + Row.Name + "'";
+            Refuse(Out, "invalid argument " + QuotedArgument(Argument) +
+                            " for '--algorithm'; valid arguments are " + Valid);
+        }
+        return O.Algorithm != nullptr;
+    case 'b':
+    case 't':
+        Mode = Option == 'b' ? 1 : 0;
+        return true;
+    case 'c':
+        O.Check = true;
+        return true;
+    case 'j':
+        if (ReadJobs(Argument, O.Jobs))
+            return true;
+        Refuse(Out, "invalid number of jobs: " + QuotedArgument(Argument));
+        return false;
+    case 'r':
+        O.Recursive = true;
+        return true;
+    case 'z':
+        O.Zero = true;
+        return true;
+    // --warn, --quiet and --status each undo the other two, as in GNU's tools.
+    case 'w':
+        O = Reporting(O, false, false, true);
+        return true;
+    case kQuiet:
+        O = Reporting(O, true, false, false);
+        return true;
+    case kStatus:
+        O = Reporting(O, false, true, false);
+        return true;
+    case kIgnoreMissing:
+        O.IgnoreMissing = true;
+        return true;
+    case kStrict:
+        O.Strict = true;
+        return true;
+    case kTag:
+        O.Tag = true;
+        Mode = 1;
+        return true;
+    case kHelp:
+        ExitStatus = Informed(Out, kHelpText);
+        return false;
+    case kVersion:
+        ExitStatus = Informed(Out, std::string("kvsha1sum (KV-SHA1) ") + kCliVersion + "\n");
+        return false;
+    default:
+        // getopt has said what was wrong.
+        Out.line("Try 'kvsha1sum --help' for more information.");
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<CliOptions> ParseCommandLine(int argc, char **argv, Output &Out, int &ExitStatus)
 {
     CliOptions O;
     O.Algorithm = &CliAlgorithms().front();
-    // -1 neither, 0 text, 1 binary: --tag implies binary, and only a later --text refuses it.
     int Mode = -1;
     ExitStatus = 1;
     // getopt words its own refusals after argv[0]; every message names the program alike.
     static char Name[] = "kvsha1sum";
     argv[0] = Name;
     optind = 1;
-    for (int Option; (Option = getopt_long(argc, argv, "a:bcj:rtwz", kOptions, nullptr)) != -1;) {
-        switch (Option) {
-        case 'a':
-            O.Algorithm = FindCliAlgorithm(optarg);
-            O.AlgorithmGiven = true;
-            if (!O.Algorithm) {
-                std::string Valid;
-                for (const CliAlgorithm &Row : CliAlgorithms())
-                    Valid += std::string(Valid.empty() ? "" : ", ") + "'" + Row.Name + "'";
-                Refuse(Out, "invalid argument " + QuotedArgument(optarg) +
-                                " for '--algorithm'; valid arguments are " + Valid);
-                return std::nullopt;
-            }
-            break;
-        case 'b':
-            Mode = 1;
-            break;
-        case 'c':
-            O.Check = true;
-            break;
-        case 'j':
-            if (!ReadJobs(optarg, O.Jobs)) {
-                Refuse(Out, "invalid number of jobs: " + QuotedArgument(optarg));
-                return std::nullopt;
-            }
-            break;
-        case 'r':
-            O.Recursive = true;
-            break;
-        case 't':
-            Mode = 0;
-            break;
-        case 'w':
-            // --warn, --quiet and --status each undo the other two, as in GNU's tools.
-            O = Reporting(O, false, false, true);
-            break;
-        case 'z':
-            O.Zero = true;
-            break;
-        case kIgnoreMissing:
-            O.IgnoreMissing = true;
-            break;
-        case kQuiet:
-            O = Reporting(O, true, false, false);
-            break;
-        case kStatus:
-            O = Reporting(O, false, true, false);
-            break;
-        case kStrict:
-            O.Strict = true;
-            break;
-        case kTag:
-            O.Tag = true;
-            Mode = 1;
-            break;
-        case kHelp:
-            Out.write(kHelpText);
-            ExitStatus = Out.flush() ? 0 : 1;
-            if (ExitStatus != 0)
-                Out.message(WriteErrorText(Out.error()));
+    for (int Option; (Option = getopt_long(argc, argv, "a:bcj:rtwz", kOptions, nullptr)) != -1;)
+        if (!Take(Option, optarg, O, Mode, Out, ExitStatus))
             return std::nullopt;
-        case kVersion:
-            Out.write(std::string("kvsha1sum (KV-SHA1) ") + kCliVersion + "\n");
-            ExitStatus = Out.flush() ? 0 : 1;
-            if (ExitStatus != 0)
-                Out.message(WriteErrorText(Out.error()));
-            return std::nullopt;
-        default:
-            // getopt has said what was wrong.
-            Out.line("Try 'kvsha1sum --help' for more information.");
-            return std::nullopt;
-        }
-    }
     O.Binary = Mode == 1 && !O.Tag;
     if (!Settle(O, Mode, Out))
         return std::nullopt;

@@ -55,7 +55,8 @@ std::vector<Character> Split(std::string_view Name)
         } else {
             std::mbstate_t State{};
             wchar_t Wide = 0;
-            const std::size_t Length = std::mbrtowc(&Wide, Name.data() + At, Name.size() - At, &State);
+            const std::size_t Length =
+                std::mbrtowc(&Wide, Name.data() + At, Name.size() - At, &State);
             if (Length == std::size_t(-2))
                 Next.Bytes = Name.substr(At);
             if (Length == std::size_t(-1) || Length == std::size_t(-2) || Length == 0)
@@ -81,7 +82,8 @@ bool NeedsQuotes(const Character &C, std::size_t Index, std::size_t Count, bool 
         return !C.Printable;
     }
     const char Byte = C.Bytes[0];
-    if (std::isalnum(static_cast<unsigned char>(Byte)) || std::string_view("%+,-./]_").find(Byte) != std::string_view::npos) {
+    if (std::isalnum(static_cast<unsigned char>(Byte)) ||
+        std::string_view("%+,-./]_").find(Byte) != std::string_view::npos) {
         Compatible = true;
         return false;
     }

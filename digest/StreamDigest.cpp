@@ -100,8 +100,7 @@ private:
     bool m_Found = false;
 };
 
-template <typename Digester>
-FileDigestResult ReadStream(int Descriptor)
+template <typename Digester> FileDigestResult ReadStream(int Descriptor)
 {
     FileDigestResult Result;
     Digester Digest;

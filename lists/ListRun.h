@@ -1,7 +1,7 @@
 // The engine of the list window: it checks every file that a checksum list names, or digests every
-// file of a folder for a new list, on as many threads as the process has processors, while the window
-// watches from its own thread by polling, or the command line waits for each row in turn. Nothing
-// here knows about Qt.
+// file of a folder for a new list, on as many threads as the process has processors, while the
+// window watches from its own thread by polling, or the command line waits for each row in turn.
+// Nothing here knows about Qt.
 //
 // A run has one row per line of the list (or per file of the folder), in that order. Each row
 // starts Pending and gets its verdict once; a verdict never changes after that. The window learns
@@ -89,10 +89,10 @@ public:
     void startCheck(std::string ListFileName, ParsedChecksumList List);
 
     // startCreate digests with Algorithm every file of Listing, found below Folder: one row per
-    // Listing.Files entry, in that order. With Folder empty the names stand as they are given. OK rows have a digest; the rest are left out of the list
-    // (createdList). With SHA-1 the collision check runs too: a file that holds an attack has
-    // its digest all the same (it is the file's digest) but the row is AttackFound, so the window
-    // can warn.
+    // Listing.Files entry, in that order. With Folder empty the names stand as they are given. OK
+    // rows have a digest; the rest are left out of the list (createdList). With SHA-1 the collision
+    // check runs too: a file that holds an attack has its digest all the same (it is the file's
+    // digest) but the row is AttackFound, so the window can warn.
     void startCreate(std::string Folder, FolderListing Listing, DigestAlgorithm Algorithm);
 
     // setThreads sets how many files the run reads at once, before it starts; 0, the default,

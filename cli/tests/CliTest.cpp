@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // colon, bytes that are not UTF-8 and a UTF-8 name; empty, small and large enough for the
 // read-ahead (512 KiB and up); a folder; and lists of them written by GNU's tools themselves.
 const std::vector<std::string> kNames = {
-    "plain", "a b", "back\\slash", "line\nbreak", "cr\rname", "it's", "col:on", "lat\xe9",
-    "utf-\xc3\xa9", "empty", "big",
+    "plain",  "a b",     "back\\slash",  "line\nbreak", "cr\rname", "it's",
+    "col:on", "lat\xe9", "utf-\xc3\xa9", "empty",       "big",
 };
 
 std::string g_Scratch;
@@ -110,11 +110,11 @@ protected:
         // comment, a blank line, binary-mode and BSD lines and CR LF line ends.
         const std::string Good = ReadFile(g_Scratch + "/sha1sum.list");
         const std::string Zeros(40, '0');
-        WriteFile("bad.list", Good.substr(0, Good.find('\n') + 1) + Zeros + "  a b\n" + Zeros +
-                                  "  missing\n" + Zeros + "  missing too\n" + "# a comment\n\n" +
-                                  Zeros + "  folder\n" + "not a checksum line\n" + Zeros +
-                                  "x  short\n" + "SHA1 (empty) = " +
-                                  "da39a3ee5e6b4b0d3255bfef95601890afd80709\r\n");
+        WriteFile("bad.list",
+                  Good.substr(0, Good.find('\n') + 1) + Zeros + "  a b\n" + Zeros + "  missing\n" +
+                      Zeros + "  missing too\n" + "# a comment\n\n" + Zeros + "  folder\n" +
+                      "not a checksum line\n" + Zeros + "x  short\n" +
+                      "SHA1 (empty) = " + "da39a3ee5e6b4b0d3255bfef95601890afd80709\r\n");
         WriteFile("missing.list", Zeros + "  missing\n");
         WriteFile("garbage.list", "garbage\nmore garbage\n");
     }
@@ -126,8 +126,8 @@ TEST_F(Cli, PrintsWhatGnuPrints)
     std::vector<std::string> Files = kNames;
     Files.insert(Files.end(), {"missing", "folder", "plain"});
     for (const std::string Tool : {"sha1sum", "sha256sum"})
-        for (const std::vector<std::string> &Options :
-             std::vector<std::vector<std::string>>{{}, {"--tag"}, {"-b"}, {"-z"}, {"--tag", "-z"}}) {
+        for (const std::vector<std::string> &Options : std::vector<std::vector<std::string>>{
+                 {}, {"--tag"}, {"-b"}, {"-z"}, {"--tag", "-z"}}) {
             SCOPED_TRACE(Tool + " " + (Options.empty() ? "" : Options[0]));
             std::vector<std::string> Args = Options;
             Args.insert(Args.end(), Files.begin(), Files.end());
@@ -142,9 +142,9 @@ TEST_F(Cli, QuotesNamesAsGnuInEveryLocale)
         RunRequest Request;
         Request.Environment = {Locale};
         ExpectSame("sha1sum",
-                   {"no such", "it's gone", "it's:x", "tab\there", "\nlead", "trail\n", "#x",
-                    "x#", "{", "~y", "a=b", "q?", "@home", "lat\xe9x", "\xc3\xa9 x", "\xc3",
-                    "del\x7f", "$'x'", ""},
+                   {"no such", "it's gone", "it's:x", "tab\there", "\nlead", "trail\n", "#x", "x#",
+                    "{", "~y", "a=b", "q?", "@home", "lat\xe9x", "\xc3\xa9 x", "\xc3", "del\x7f",
+                    "$'x'", ""},
                    Request);
     }
 }
@@ -163,9 +163,14 @@ TEST_F(Cli, ReadsStandardInput)
 
 TEST_F(Cli, ChecksAsGnuWithEveryOption)
 {
-    const std::vector<std::vector<std::string>> Options = {
-        {},         {"--quiet"},  {"--status"}, {"--warn"}, {"--strict"}, {"--ignore-missing"},
-        {"--quiet", "--warn", "--strict"}, {"--status", "--ignore-missing"}};
+    const std::vector<std::vector<std::string>> Options = {{},
+                                                           {"--quiet"},
+                                                           {"--status"},
+                                                           {"--warn"},
+                                                           {"--strict"},
+                                                           {"--ignore-missing"},
+                                                           {"--quiet", "--warn", "--strict"},
+                                                           {"--status", "--ignore-missing"}};
     for (const std::vector<std::string> &Extra : Options)
         for (const std::vector<std::string> &Lists :
              std::vector<std::vector<std::string>>{{"sha1sum.list"},
@@ -188,20 +193,20 @@ TEST_F(Cli, ChecksAsGnuWithEveryOption)
 
 TEST_F(Cli, RefusesOptionsAsGnu)
 {
-    for (const std::vector<std::string> &Args : std::vector<std::vector<std::string>>{
-             {"-x"},
-             {"--frobnicate"},
-             {"--st"},
-             {"--check=yes"},
-             {"--status", "plain"},
-             {"--warn", "plain"},
-             {"--quiet", "plain"},
-             {"--strict", "plain"},
-             {"--ignore-missing", "plain"},
-             {"--tag", "-c", "sha1sum.list"},
-             {"--tag", "-t", "plain"},
-             {"-z", "-c", "sha1sum.list"},
-             {"-b", "-c", "sha1sum.list"}}) {
+    for (const std::vector<std::string> &Args :
+         std::vector<std::vector<std::string>>{{"-x"},
+                                               {"--frobnicate"},
+                                               {"--st"},
+                                               {"--check=yes"},
+                                               {"--status", "plain"},
+                                               {"--warn", "plain"},
+                                               {"--quiet", "plain"},
+                                               {"--strict", "plain"},
+                                               {"--ignore-missing", "plain"},
+                                               {"--tag", "-c", "sha1sum.list"},
+                                               {"--tag", "-t", "plain"},
+                                               {"-z", "-c", "sha1sum.list"},
+                                               {"-b", "-c", "sha1sum.list"}}) {
         SCOPED_TRACE(Args[0]);
         ExpectSame("sha1sum", Args);
     }
@@ -218,8 +223,8 @@ TEST_F(Cli, RefusesOptionsAsGnu)
 
 TEST_F(Cli, WriteErrorsAreNeverSilent)
 {
-    for (const StdoutKind Kind :
-         {StdoutKind::Closed, StdoutKind::Full, StdoutKind::ClosedPipe, StdoutKind::ClosedPipeIgn}) {
+    for (const StdoutKind Kind : {StdoutKind::Closed, StdoutKind::Full, StdoutKind::ClosedPipe,
+                                  StdoutKind::ClosedPipeIgn}) {
         SCOPED_TRACE(int(Kind));
         RunRequest Request;
         Request.Stdout = Kind;
@@ -286,7 +291,8 @@ TEST_F(Cli, ChecksMixedLists)
     std::string AllOk;
     for (const std::string &Name : kNames)
         AllOk += (Name.find('\n') != std::string::npos ? "\\line\\nbreak" : Name) + ": OK\n";
-    const std::string Unchecked = "kvsha1sum: WARNING: 1 line uses an algorithm that is not checked\n";
+    const std::string Unchecked =
+        "kvsha1sum: WARNING: 1 line uses an algorithm that is not checked\n";
 
     RunResult Mine = Ours({"-c", "mixed.list"});
     EXPECT_EQ(Mine.Out, AllOk);
@@ -295,13 +301,13 @@ TEST_F(Cli, ChecksMixedLists)
 
     Mine = Ours({"-c", "--strict", "--warn", "mixed.list"});
     EXPECT_EQ(Mine.Err, "kvsha1sum: mixed.list: 2: SHA-512 checksum line, of an algorithm that is "
-                        "not checked\n" + Unchecked);
+                        "not checked\n" +
+                            Unchecked);
     EXPECT_EQ(Mine.Status, 1);
 
     Mine = Ours({"-c", "-a", "sha1", "mixed.list"});
     EXPECT_EQ(Mine.Out, "plain: OK\n");
-    EXPECT_EQ(Mine.Err,
-              "kvsha1sum: WARNING: 11 lines use an algorithm that is not checked\n");
+    EXPECT_EQ(Mine.Err, "kvsha1sum: WARNING: 11 lines use an algorithm that is not checked\n");
     EXPECT_EQ(Mine.Status, 0);
 }
 
@@ -309,7 +315,8 @@ TEST_F(Cli, ChecksMixedLists)
 TEST_F(Cli, ListedFifoIsRefusedNotWaitedFor)
 {
     ASSERT_EQ(::mkfifo((g_Scratch + "/fifo").c_str(), 0600), 0);
-    WriteFile("fifo.list", std::string(40, '0') + "  fifo\n" + std::string(40, '0') + "  /dev/zero\n");
+    WriteFile("fifo.list",
+              std::string(40, '0') + "  fifo\n" + std::string(40, '0') + "  /dev/zero\n");
     RunRequest Request;
     Request.Limit = std::chrono::seconds(10);
     const RunResult Mine = Ours({"-c", "fifo.list"}, Request);
@@ -392,8 +399,8 @@ TEST_F(Cli, HelpAndManualListEveryOption)
     EXPECT_EQ(Help.Status, 0);
     const std::string Manual = ReadFile(KVSHA1SUM_MANUAL);
     for (const std::string Option :
-         {"algorithm", "binary", "check", "ignore-missing", "jobs", "quiet", "recursive",
-          "status", "strict", "tag", "text", "warn", "zero", "help", "version"}) {
+         {"algorithm", "binary", "check", "ignore-missing", "jobs", "quiet", "recursive", "status",
+          "strict", "tag", "text", "warn", "zero", "help", "version"}) {
         EXPECT_NE(Help.Out.find("--" + Option), std::string::npos) << Option;
         std::string Escaped = "\\-\\-" + Option;
         for (std::size_t At = 4; (At = Escaped.find('-', At)) != std::string::npos; At += 3)

@@ -45,8 +45,7 @@ void ChildSide(const RunRequest &Request, int In, int Out, int Err)
 RunResult RunProcess(const RunRequest &Request)
 {
     int In[2], Out[2], Err[2];
-    if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0 ||
-        ::pipe2(Err, O_CLOEXEC) != 0)
+    if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0 || ::pipe2(Err, O_CLOEXEC) != 0)
         std::abort();
     const pid_t Child = ::fork();
     if (Child == 0)
@@ -91,8 +90,8 @@ RunResult RunProcess(const RunRequest &Request)
             }
         }
         if (In[1] >= 0 && Watched[2].revents != 0) {
-            const ssize_t Put = ::write(In[1], Request.Stdin.data() + Written,
-                                        Request.Stdin.size() - Written);
+            const ssize_t Put =
+                ::write(In[1], Request.Stdin.data() + Written, Request.Stdin.size() - Written);
             if (Put > 0)
                 Written += std::size_t(Put);
             if (Put <= 0 || Written == Request.Stdin.size()) {

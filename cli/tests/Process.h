@@ -30,8 +30,8 @@ struct RunRequest {
 struct RunResult {
     std::string Out;
     std::string Err;
-    int Status = -1;  // exit status, or -1 when it ended by a signal
-    int Signal = 0;   // the signal that ended it
+    int Status = -1; // exit status, or -1 when it ended by a signal
+    int Signal = 0;  // the signal that ended it
     bool TimedOut = false;
 };
 
