@@ -46,6 +46,9 @@ void ListParseSection(const Options &O);
 // 13. Checksum lists checked by the list window's engine on every core against the cores' limit,
 // sha1sum -c, sha256sum -c and rhash -c, and in files per second on many small files.
 void ListsSection(const Options &O);
+// 14. kvsha1sum checking and printing a cached tree against the list engine in this process,
+// sha256sum -c, rhash -c and find | xargs -P openssl dgst.
+void CliSection(const Options &O);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process

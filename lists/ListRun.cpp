@@ -1,5 +1,6 @@
 #include "lists/ListRun.h"
 
+#include "lists/Processors.h"
 #include "lists/Storage.h"
 
 #include <algorithm>
@@ -12,14 +13,10 @@
 
 namespace {
 
-// ReaderCount is how many files the machine reads at once when the storage allows it.
-unsigned ReaderCount()
-{
-    return std::max(1U, std::thread::hardware_concurrency());
-}
-
 std::string JoinName(const std::string &Folder, std::string_view Name)
 {
+    if (Folder.empty())
+        return std::string(Name);
     std::string Joined = Folder;
     if (Joined.empty() || Joined.back() != '/')
         Joined += '/';
@@ -123,7 +120,11 @@ void ListRun::startCreate(std::string Folder, FolderListing Listing, DigestAlgor
 
 void ListRun::launch(bool LearnSizes)
 {
-    const unsigned Readers = ReaderCount();
+    // A thread of its own costs a small list more than the file it would read.
+    m_ThreadCount = std::max<std::size_t>(
+        1, std::min<std::size_t>(m_ThreadsWanted != 0 ? m_ThreadsWanted : UsableProcessors(),
+                                 m_Rows.size()));
+    const unsigned Readers = m_ThreadCount;
     m_Working.store(Readers + (LearnSizes ? 1 : 0), std::memory_order_relaxed);
     unsigned Started = 0;
     try {
@@ -190,6 +191,16 @@ ListRow ListRun::row(std::size_t Index) const
     return Copy;
 }
 
+ListRow ListRun::waitRow(std::size_t Index) const
+{
+    std::unique_lock Lock(m_FinishedLock);
+    m_Settled.wait(Lock, [&] {
+        return m_Rows[Index].Verdict.load(std::memory_order_acquire) != ListVerdict::Pending;
+    });
+    Lock.unlock();
+    return row(Index);
+}
+
 std::string ListRun::fileName(std::size_t Index) const
 {
     if (m_Mode == Mode::Create)
@@ -243,7 +254,7 @@ void ListRun::decideReaders()
         }
     }
     m_OneStream = StorageOf(Sample) != StorageKind::Parallel;
-    m_Readers.store(m_OneStream ? 1 : ReaderCount(), std::memory_order_release);
+    m_Readers.store(m_OneStream ? 1 : m_ThreadCount, std::memory_order_release);
 }
 
 void ListRun::work()
@@ -383,10 +394,14 @@ void ListRun::settle(std::size_t Index, ListVerdict Verdict, FileResult Reason)
     Row &Target = m_Rows[Index];
     Target.Reason = Reason;
     Target.Verdict.store(Verdict, std::memory_order_release);
-    const std::lock_guard Lock(m_FinishedLock);
-    m_Finished.push_back(Index);
-    --m_Counts[std::size_t(ListVerdict::Pending)];
-    ++m_Counts[std::size_t(Verdict)];
+    {
+        const std::lock_guard Lock(m_FinishedLock);
+        m_Finished.push_back(Index);
+        --m_Counts[std::size_t(ListVerdict::Pending)];
+        ++m_Counts[std::size_t(Verdict)];
+    }
+    // Costs nothing while nobody waits, as the window never does.
+    m_Settled.notify_all();
 }
 
 bool ListRun::takeDiskTurn()

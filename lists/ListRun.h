@@ -1,6 +1,7 @@
 // The engine of the list window: it checks every file that a checksum list names, or digests every
-// file of a folder for a new list, on as many threads as the machine has cores, while the window
-// watches from its own thread by polling. Nothing here knows about Qt.
+// file of a folder for a new list, on as many threads as the process has processors, while the
+// window watches from its own thread by polling, or the command line waits for each row in turn.
+// Nothing here knows about Qt.
 //
 // A run has one row per line of the list (or per file of the folder), in that order. Each row
 // starts Pending and gets its verdict once; a verdict never changes after that. The window learns
@@ -92,11 +93,16 @@ public:
     void startCheck(std::string ListFileName, ParsedChecksumList List);
 
     // startCreate digests with Algorithm every file of Listing, found below Folder: one row per
-    // Listing.Files entry, in that order. OK rows have a digest; the rest are left out of the list
-    // (createdList). With SHA-1 the collision check runs too: a file that holds an attack has
-    // its digest all the same (it is the file's digest) but the row is AttackFound, so the window
-    // can warn.
+    // Listing.Files entry, in that order. With Folder empty the names stand as they are given. OK
+    // rows have a digest; the rest are left out of the list (createdList). With SHA-1 the collision
+    // check runs too: a file that holds an attack has its digest all the same (it is the file's
+    // digest) but the row is AttackFound, so the window can warn.
     void startCreate(std::string Folder, FolderListing Listing, DigestAlgorithm Algorithm);
+
+    // setThreads sets how many files the run reads at once, before it starts; 0, the default,
+    // means UsableProcessors() (lists/Processors.h). A run never starts more threads than it has
+    // rows.
+    void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
 
     // stop asks every thread to end and returns without waiting: every read ends within 100 ms,
     // rows not done by then become Stopped and finished() turns true soon after. Rows done before
@@ -118,6 +124,10 @@ public:
     // particular order) and forgets them. Cheap: a swap under a lock that the threads hold only
     // to add one index.
     std::vector<std::size_t> takeFinished();
+
+    // waitRow blocks until row Index has its verdict and gives the row, so that a caller can hand
+    // the rows on in their order, each as soon as it and every row before it are done.
+    ListRow waitRow(std::size_t Index) const;
 
     std::size_t rowCount() const { return m_Rows.size(); }
     // row is Index's state now. A row whose verdict is not Pending no longer changes.
@@ -153,7 +163,7 @@ public:
     // stopped).
     std::string createdList(std::size_t *LeftOut = nullptr) const;
 
-    // readers is how many long files the run reads from the disk at once: the machine's cores, or
+    // readers is how many long files the run reads from the disk at once: its threads, or
     // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small
     // files, and files that the page cache holds whole, are read on every core either way. 0
     // until the run has decided, which it does on its own threads from the storage of the first
@@ -196,6 +206,8 @@ private:
     std::atomic<std::uint64_t> m_BytesTotal{0};
     std::atomic<bool> m_SizesKnown{false};
     std::atomic<unsigned> m_Readers{0};
+    unsigned m_ThreadsWanted = 0;
+    unsigned m_ThreadCount = 1; // decided at the start
 
     std::once_flag m_Decided;
     // From rotating or network storage only one long file is read from the disk at a time; small
@@ -209,6 +221,8 @@ private:
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
     std::array<std::size_t, kListVerdictCount> m_Counts{};
+    // Told after every verdict, under m_FinishedLock, for waitRow.
+    mutable std::condition_variable m_Settled;
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that cpack made (scripts/package): it holds exactly the files below
 # with these modes, depends on what the program needs at run time, and once unpacked its desktop
-# entry and AppStream description validate and point at files that the package holds.
+# entry and AppStream description validate and point at files that the package holds, and its
+# kvsha1sum runs and agrees with sha256sum.
 #
 #   CheckPackage.sh PACKAGE.deb SCRATCH-FOLDER APP-ID
 #
@@ -28,6 +29,7 @@ done
 expected="drwxr-xr-x ./usr/
 drwxr-xr-x ./usr/bin/
 -rwxr-xr-x ./usr/bin/kvsha1
+-rwxr-xr-x ./usr/bin/kvsha1sum
 drwxr-xr-x ./usr/share/
 drwxr-xr-x ./usr/share/applications/
 -rw-r--r-- ./usr/share/applications/$id.desktop
@@ -47,6 +49,7 @@ expected+="
 drwxr-xr-x ./usr/share/man/
 drwxr-xr-x ./usr/share/man/man1/
 -rw-r--r-- ./usr/share/man/man1/kvsha1.1.gz
+-rw-r--r-- ./usr/share/man/man1/kvsha1sum.1.gz
 drwxr-xr-x ./usr/share/metainfo/
 -rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml"
 
@@ -90,4 +93,14 @@ for size in 16 24 32 48 64 96; do
     fail "the icon $icon of the desktop entry is missing at ${size}x$size"
 done
 grep -q '<binary>kvsha1</binary>' "$metainfo" || fail "$metainfo does not provide kvsha1"
-echo "the package holds the expected files, and its desktop entry and metainfo validate"
+# The command line as packaged: it starts without a display, names its version, and prints and
+# checks what sha256sum prints for the same file.
+cli=$scratch/usr/bin/kvsha1sum
+version=$("$cli" --version) || fail "kvsha1sum --version failed"
+[[ $version == "kvsha1sum (KV-SHA1) "* ]] || fail "kvsha1sum --version printed: $version"
+sample=$share/doc/kvsha1/copyright
+[ "$("$cli" -a sha256 "$sample")" = "$(sha256sum "$sample")" ] ||
+  fail "kvsha1sum -a sha256 disagrees with sha256sum"
+sha256sum "$sample" | "$cli" -c --status || fail "kvsha1sum -c rejects sha256sum's line"
+echo "the package holds the expected files, its desktop entry and metainfo validate, and" \
+  "kvsha1sum runs"
