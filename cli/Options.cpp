@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
-#include "data/Version.h"
 #include "cli/Output.h"
+#include "data/Version.h"
 
 #include <charconv>
 #include <getopt.h>
