@@ -4,11 +4,13 @@
 #include "cli/Output.h"
 #include "cli/Quote.h"
 #include "fileio/Descriptor.h"
+#include "fileio/WholeFile.h"
 #include "lists/ListFormat.h"
 #include "lists/ListRun.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -23,20 +25,13 @@ struct Tally {
     std::size_t Matched = 0;
 };
 
+// ReadWhole reads Descriptor to its end; nothing when a read fails.
 std::optional<std::string> ReadWhole(int Descriptor)
 {
-    std::string Bytes;
-    char Buffer[64 << 10];
-    for (;;) {
-        const ssize_t Delivered = ::read(Descriptor, Buffer, sizeof Buffer);
-        if (Delivered < 0 && errno == EINTR)
-            continue;
-        if (Delivered < 0)
-            return std::nullopt;
-        if (Delivered == 0)
-            return Bytes;
-        Bytes.append(Buffer, std::size_t(Delivered));
-    }
+    WholeFile Whole = ReadWholeStream(Descriptor, std::numeric_limits<std::uint64_t>::max());
+    if (!Whole.Result.Succeeded())
+        return std::nullopt;
+    return std::move(Whole.Bytes);
 }
 
 // ReadList reads the list Name ("-" for standard input), or says why it could not.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -14,12 +15,11 @@ WholeFile TooLarge()
     return {{FileStatus::TooLarge, EFBIG}, {}};
 }
 
-} // namespace
-
-WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
+// ReadToEnd reads with Read (which returns what read(2) returns) until it gives 0, starting with
+// room for Expected bytes, as ReadWholeFile promises.
+template <typename Reader>
+WholeFile ReadToEnd(Reader &&Read, std::uint64_t Expected, std::uint64_t MaximumSize)
 {
-    if (File.Size() > MaximumSize)
-        return TooLarge();
     // One byte past the limit tells a file that has grown too long from one that just fits.
     const std::uint64_t Bound =
         MaximumSize == std::numeric_limits<std::uint64_t>::max() ? MaximumSize : MaximumSize + 1;
@@ -27,7 +27,7 @@ WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
     std::string &Bytes = Whole.Bytes;
     // The byte after the size at the open spares a second allocation for a file that has not
     // changed: the read that returns 0 needs room to ask for.
-    Bytes.resize(std::size_t(std::min(File.Size() + 1, Bound)));
+    Bytes.resize(std::size_t(std::min(Expected + 1, Bound)));
     std::uint64_t Got = 0;
     for (;;) {
         if (Got == Bytes.size()) {
@@ -35,7 +35,7 @@ WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
                 return TooLarge();
             Bytes.resize(std::size_t(std::min(Bound, Got + std::max(Got, kSmallestGrowth))));
         }
-        const ssize_t Count = File.Read(Bytes.data() + Got, Bytes.size() - std::size_t(Got));
+        const ssize_t Count = Read(Bytes.data() + Got, Bytes.size() - std::size_t(Got));
         if (Count < 0)
             return {FileResult::Fail(errno), {}};
         if (Count == 0)
@@ -44,4 +44,27 @@ WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
     }
     Bytes.resize(std::size_t(Got));
     return Whole;
+}
+
+} // namespace
+
+WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
+{
+    if (File.Size() > MaximumSize)
+        return TooLarge();
+    return ReadToEnd([&File](char *Buffer, std::size_t Count) { return File.Read(Buffer, Count); },
+                     File.Size(), MaximumSize);
+}
+
+WholeFile ReadWholeStream(int Descriptor, std::uint64_t MaximumSize)
+{
+    return ReadToEnd(
+        [Descriptor](char *Buffer, std::size_t Count) {
+            ssize_t Delivered;
+            do
+                Delivered = ::read(Descriptor, Buffer, Count);
+            while (Delivered < 0 && errno == EINTR);
+            return Delivered;
+        },
+        0, MaximumSize);
 }

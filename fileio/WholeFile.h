@@ -28,3 +28,8 @@ struct WholeFile {
 // compares the size afterwards. Cost: one allocation of the size at the open and a byte, and
 // doublings only for a file that grows or has no size of its own.
 WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize);
+
+// ReadWholeStream reads Descriptor (a pipe, a terminal, standard input or any open file) from where
+// it stands to its end, never more than MaximumSize bytes, as ReadWholeFile does but without a size
+// to start from and without the checks of a locked file.
+WholeFile ReadWholeStream(int Descriptor, std::uint64_t MaximumSize);

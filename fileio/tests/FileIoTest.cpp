@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -356,4 +357,36 @@ TEST(WholeFileTest, ReadsToTheEndWhateverTheSizeSaid)
     const WholeFile Read = ReadWholeFile(Status, 1 << 20);
     EXPECT_EQ(Read.Result.Status, FileStatus::Done);
     EXPECT_NE(Read.Bytes.find("Name:"), std::string::npos);
+}
+
+// A pipe has no size to start from and delivers in pieces: the stream is read whole up to the
+// limit, and a byte past it makes it too large.
+TEST(WholeFileTest, ReadsAStreamToItsEndWithinTheLimit)
+{
+    const std::string Sent(200000, 'x');
+    for (const std::uint64_t Limit : {std::uint64_t(Sent.size()), std::uint64_t(Sent.size() - 1)}) {
+        int Ends[2];
+        ASSERT_EQ(::pipe(Ends), 0);
+        Descriptor Reader(Ends[0]);
+        std::thread Writer([&Sent, Out = Ends[1]] {
+            std::size_t Done = 0;
+            while (Done < Sent.size()) {
+                const ssize_t Written = ::write(Out, Sent.data() + Done, Sent.size() - Done);
+                if (Written <= 0)
+                    break;
+                Done += std::size_t(Written);
+            }
+            ::close(Out);
+        });
+        const WholeFile Read = ReadWholeStream(Reader.Get(), Limit);
+        Reader.Close();
+        Writer.join();
+        if (Limit == Sent.size()) {
+            EXPECT_TRUE(Read.Result.Succeeded());
+            EXPECT_EQ(Read.Bytes, Sent);
+        } else {
+            EXPECT_EQ(Read.Result.Status, FileStatus::TooLarge);
+            EXPECT_TRUE(Read.Bytes.empty());
+        }
+    }
 }
