@@ -20,6 +20,9 @@ constexpr Wording kWordings[] = {
     {EPERM, u"åtkomst nekad", u"permission denied"},
     {ENOENT, u"filen eller mappen finns inte", u"no such file or folder"},
     {EISDIR, u"det är en mapp, inte en fil", u"it is a folder, not a file"},
+    // What the program itself says of a device, FIFO or socket, which it never reads.
+    {ENODEV, u"det är en enhet, en FIFO eller en socket, inte en fil",
+     u"it is a device, a FIFO or a socket, not a file"},
     {ENOTDIR, u"en del av sökvägen är inte en mapp", u"a part of the path is not a folder"},
     {ENOSPC, u"inget utrymme kvar på enheten", u"no space left on the device"},
     {EDQUOT, u"diskkvoten är överskriden", u"disk quota exceeded"},

@@ -20,6 +20,7 @@
 #include "digest/SHA1File.h"
 #include "digest/internal/SourceWrapper.h"
 #include "gui/Accessibility.h"
+#include "gui/ErrorReason.h"
 #include "gui/FileFailure.h"
 #include "gui/FontColor.h"
 #include "gui/FormKitbox.h"
@@ -32,6 +33,9 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <array>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -79,6 +83,15 @@ private:
     TfrmMain &m_form;
     bool m_busy = true;
 };
+
+// NotAFileReason gives the errno that says why Name, which is no existing file, cannot be hashed.
+int NotAFileReason(const QByteArray &Name)
+{
+    struct stat Info {};
+    if (::stat(Name.constData(), &Info) != 0)
+        return errno;
+    return S_ISDIR(Info.st_mode) ? EISDIR : ENODEV;
+}
 
 } // namespace
 
@@ -243,6 +256,7 @@ void TfrmMain::WMHashProgress(const HashProgressEvent &Message)
 void TfrmMain::FormCreateCommandLine()
 {
     // The switches are compared as text; a file is named by the bytes as given.
+    std::optional<QByteArray> Unusable;
     for (const QByteArray &Argument : platform::commandLineParameterBytes()) {
         if (IsLanguageSwitch(QFile::decodeName(Argument)))
             continue;
@@ -252,6 +266,19 @@ void TfrmMain::FormCreateCommandLine()
             btnCalculate->click();
             return;
         }
+        if (!Unusable)
+            Unusable = Argument;
+    }
+    // A file manager that hands over a name leading nowhere (one it mangled, a folder) would
+    // otherwise leave the user before an empty window, not knowing why.
+    if (Unusable) {
+        show();
+        SetFileNameBytes(*Unusable);
+        ShowError(this,
+                  IIf(IsSwedish(), QStringLiteral("Filen \"%1\" kunde inte läsas: %2."),
+                      QStringLiteral("The file \"%1\" could not be read: %2."))
+                      .arg(txtFileName->text(), ErrorReason(NotAFileReason(*Unusable))),
+                  QString());
     }
 }
 

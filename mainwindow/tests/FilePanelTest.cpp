@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -520,9 +521,8 @@ private slots:
                                           << "Done!";
         QTest::newRow("lower-case switch then file") << QStringList{"/swedish", "<a>"} << "<a>"
                                                      << "Klart!";
-        QTest::newRow("missing name then switch")
-            << QStringList{"<folder>/missing", "/SWEDISH"} << ""
-            << "";
+        QTest::newRow("no file at all") << QStringList{"/ENGLISH"} << ""
+                                        << "";
         QTest::newRow("two files") << QStringList{"/ENGLISH", "<a>", "<b>"} << "<a>"
                                    << "Done!";
         QTest::newRow("directory, then a file")
@@ -572,6 +572,48 @@ private slots:
         QCOMPARE(Form.windowTitle(), ApplicationTitle());
         QCOMPARE(Form.txtSHA1Value->cursorPosition(), 40);
         QCOMPARE(Form.focusWidget(), Form.txtSHA1Value);
+    }
+
+    // A name from the command line that leads to no file (a name that a file manager mangled, a
+    // folder) opens the window with the name in the box and says why, in the user's language;
+    // nothing is hashed.
+    void commandLineNameLeadingNowhere_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing, then a switch")
+            << QStringList{"<folder>/missing", "/SWEDISH"} << "<folder>/missing"
+            << "Filen \"<folder>/missing\" kunde inte läsas: filen eller mappen finns inte.";
+        QTest::newRow("a folder") << QStringList{"/ENGLISH", "<folder>"} << "<folder>"
+                                  << "The file \"<folder>\" could not be read: it is a folder, "
+                                     "not a file.";
+        QTest::newRow("a FIFO") << QStringList{"/ENGLISH", "<folder>/fifo"} << "<folder>/fifo"
+                                << "The file \"<folder>/fifo\" could not be read: it is a "
+                                   "device, a FIFO or a socket, not a file.";
+    }
+    void commandLineNameLeadingNowhere()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QString, named);
+        QFETCH(QString, says);
+        QVERIFY(::mkfifo(QFile::encodeName(m_folder->filePath("fifo")).constData(), 0600) == 0);
+        for (QString *Text : {&named, &says})
+            Text->replace("<folder>", m_folder->path());
+        for (QString &Parameter : parameters)
+            Parameter.replace("<folder>", m_folder->path());
+        platform::setCommandLineParameters(parameters);
+
+        Watcher Watch;
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        TfrmMain &Form = makeForm(false);
+        QCOMPARE(Answerer.count(), 1);
+        QCOMPARE(Answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(Answerer.box().text, says);
+        QVERIFY(Watch.windowShownAtBox.value(0));
+        QVERIFY(Watch.percents.isEmpty());
+        QCOMPARE(Form.txtFileName->text(), named);
+        QCOMPARE(Form.txtSHA1Value->text(), "");
     }
 
     // A name from the command line that is not UTF-8 is kept as its bytes: that file is hashed, its
