@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "listwindow/ListOpen.h"
+#include "listwindow/ListWindow.h"
 #include "mainwindow/Main.h"
 
 #include <QEvent>
@@ -19,9 +20,16 @@ int RunEventLoop()
 
 int RunMainWindow()
 {
-    // --check and --create open a list window in place of the main window.
-    if (const ListCommandLine List = RunListCommandLine(); List.Found)
-        return List.Opened ? RunEventLoop() : List.ExitCode;
+    // --check and --create open a list window in place of the main window; the exit status says
+    // whether its job was done in full when it closed, as a checker's does.
+    if (const ListCommandLine List = RunListCommandLine(); List.Found) {
+        if (!List.Opened)
+            return List.ExitCode;
+        bool Succeeded = false;
+        List.Window->setOnClosed([&Succeeded](bool Done) { Succeeded = Done; });
+        const int ExitCode = RunEventLoop();
+        return ExitCode != 0 ? ExitCode : Succeeded ? 0 : 1;
+    }
     TfrmMain Form;
     if (Form.closedWhileCreated())
         return 0;

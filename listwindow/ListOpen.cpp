@@ -141,6 +141,9 @@ std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
                              QStringLiteral("Algorithm of the list:")));
     Dialog->setComboBoxItems(Choices);
     Dialog->setComboBoxEditable(false);
+    // The box is no wider than its label by itself, which cuts its title short in the title bar.
+    Dialog->setMinimumWidth(Dialog->fontMetrics().horizontalAdvance(Dialog->windowTitle()) * 3 / 2 +
+                            120);
     const bool Chosen = Dialog->exec() == QDialog::Accepted && Dialog;
     std::optional<DigestAlgorithm> Algorithm;
     if (Chosen)

@@ -86,7 +86,8 @@ QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating
                    QStringLiteral("not checked: %1"))
             .arg(AlgorithmName);
     case ListVerdict::Stopped:
-        return IIf(Swedish, QStringLiteral("stoppad"), QStringLiteral("stopped")) + LeftOut;
+        // After Stop no list is written at all, so nothing is "left out of" one.
+        return IIf(Swedish, QStringLiteral("stoppad"), QStringLiteral("stopped"));
     }
     return {};
 }

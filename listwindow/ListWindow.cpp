@@ -26,11 +26,13 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -135,6 +137,8 @@ void TfrmList::SetUpControls()
     tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
     tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
     tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
+    // Tab leaves the table for the button, as in every dialog, instead of walking its cells.
+    tblRows->setTabKeyNavigation(false);
     tblRows->installEventFilter(this);
 
     prgBytes = new QProgressBar(this);
@@ -165,18 +169,42 @@ void TfrmList::SetUpControls()
     Layout->addWidget(tblRows, 1);
     Layout->addLayout(Bar);
     Layout->addWidget(lblSummary);
-    resize(880, 480);
+    PlaceOnScreen();
 
     // A shortcut of the window sees Esc wherever the focus is.
     auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(Escape, &QShortcut::activated, this, [this] {
         RunHandler([this] {
-            if (m_state == State::Running)
+            if (m_state != State::Stopping)
                 btnStopClick();
         });
     });
     setAcceptDrops(true);
     tblRows->setFocus();
+}
+
+void TfrmList::PlaceOnScreen()
+{
+    // 880 by 480 where the screen has room; on a small or scaled screen (880 logical pixels are
+    // 1760 at 200 %) no more than the area that panels leave free, so that the buttons and the
+    // title bar stay on it. Centred there under X11; a Wayland compositor places windows itself.
+    const QRect Free = screen()->availableGeometry();
+    resize(std::min(880, Free.width() * 9 / 10), std::min(480, Free.height() * 9 / 10));
+    move(Free.center() - rect().center());
+}
+
+void TfrmList::setOnClosed(std::function<void(bool Succeeded)> OnClosed)
+{
+    m_onClosed = std::move(OnClosed);
+}
+
+bool TfrmList::succeeded() const
+{
+    if (m_state != State::Done)
+        return false;
+    const ListCounts Counts = m_run.counts();
+    const bool EveryRowOK = Counts.of(ListVerdict::OK) == std::size_t(m_rows->rowCount());
+    return EveryRowOK && (m_job.What == ListJob::Kind::Check || m_written);
 }
 
 void TfrmList::btnStopClick()
@@ -198,6 +226,8 @@ void TfrmList::closeEvent(QCloseEvent *Event)
     // the window is deleted.
     m_run.stop();
     m_timer.stop();
+    if (m_onClosed)
+        std::exchange(m_onClosed, {})(succeeded());
     QWidget::closeEvent(Event);
 }
 
@@ -235,12 +265,22 @@ QString TfrmList::CountsText() const
     return Count(Files) + u' ' + Noun + QStringLiteral(": ") + Parts.join(QStringLiteral(", "));
 }
 
+bool TfrmList::NothingRead() const
+{
+    const ListCounts Counts = m_run.counts();
+    return Counts.Rows == Counts.of(ListVerdict::NotChecked) &&
+           std::size_t(m_rows->rowCount()) == Counts.Rows;
+}
+
 QString TfrmList::ProgressText() const
 {
     const std::uint64_t Total = m_run.bytesTotal();
     const std::uint64_t Done = std::min(m_run.bytesDone(), Total);
     if (m_state != State::Done)
         return FileProgressText(Done, Total, std::chrono::milliseconds(m_clock.elapsed()));
+    if (NothingRead())
+        return IIf(IsSwedish(), QStringLiteral("Inget att läsa"),
+                   QStringLiteral("Nothing to read"));
     const qint64 Elapsed = std::max<qint64>(m_clock.elapsed(), 1);
     return IIf(IsSwedish(), QStringLiteral("%1 på %2 s (%3/s)"),
                QStringLiteral("%1 in %2 s (%3/s)"))
@@ -254,7 +294,7 @@ void TfrmList::Refresh()
     m_rows->refresh(m_run);
     const std::uint64_t Total = m_run.bytesTotal();
     const std::uint64_t Done = std::min(m_run.bytesDone(), Total);
-    const int Steps = Total == 0 ? (Ended ? kBarSteps : 0)
+    const int Steps = Total == 0 ? (Ended && !NothingRead() ? kBarSteps : 0)
                                  : int((long double)Done * kBarSteps / (long double)Total);
     prgBytes->setValue(Steps);
     if (Ended) {
@@ -283,7 +323,7 @@ void TfrmList::Finish()
     QStringList Lines;
     if (Stopped)
         Lines << IIf(Swedish, QStringLiteral("Stoppad."), QStringLiteral("Stopped."));
-    Lines << CountsText();
+    Lines << CountsText() + u'.';
     const ListCounts Counts = m_run.counts();
     if (m_job.What == ListJob::Kind::Check) {
         const std::size_t Named = Counts.Rows - Counts.of(ListVerdict::NotChecked);

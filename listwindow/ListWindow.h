@@ -9,7 +9,8 @@
 //   answers its keys and its table can be read, scrolled and copied while the files are read.
 // - Stop, Esc and closing the window stop the run; the run ends every read within 100 ms and the
 //   rows already done keep their verdicts. Closing does not wait for that: the run's threads are
-//   joined when the window is deleted, by then idle.
+//   joined when the window is deleted, by then idle. Once the run has ended, the button closes
+//   the window, and so does Esc, as in a dialog; Tab goes from the table to the button.
 // - A new list is written only when every file was read or found unreadable, never after Stop,
 //   through the one atomic writer (fileio/ReplaceFile.h), so an old list stays whole until the new
 //   one is complete.
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +80,11 @@ public:
     // CopySelectedRows puts the selected rows on the clipboard, as Ctrl+C does.
     void CopySelectedRows();
 
+    // setOnClosed has OnClosed called when the window closes, with whether the job was done in
+    // full: every row OK (a check) or listed and the list written (a new list). The program's
+    // exit status for --check and --create follows it, so that scripts can wrap the window.
+    void setOnClosed(std::function<void(bool Succeeded)> OnClosed);
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -86,11 +93,15 @@ protected:
 
 private:
     void SetUpControls();
+    void PlaceOnScreen();
+    bool succeeded() const;
     void Refresh();
     void Finish();
     void WriteList();
     QString CountsText() const;
     QString ProgressText() const;
+    // NothingRead tells whether the job had no file to read: a list of no checkable line.
+    bool NothingRead() const;
 
     enum class State {
         Running,  // the run reads files
@@ -109,4 +120,5 @@ private:
     bool m_written = false;
     // Why a new list was not written, when it was not.
     QString m_notWritten;
+    std::function<void(bool)> m_onClosed;
 };

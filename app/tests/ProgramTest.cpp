@@ -2,6 +2,7 @@
 // and Quit, both in the loop and during the first hash.
 
 #include "app/Program.h"
+#include "listwindow/tests/ListWindowProbe.h"
 #include "mainwindow/tests/MainWindowFixture.h"
 #include "testsupport/FileLock.h"
 #include "testsupport/ModalAnswerer.h"
@@ -83,6 +84,39 @@ private slots:
             QVERIFY(QuitInLoop);
             QCOMPARE(Answerer.count(), 0);
         }
+    }
+
+    // kvsha1 --check LIST ends with 0 when the list window closes with every row OK, and with 1
+    // when a row is not, so that a script can wrap the window as it would a checker.
+    void listExitStatus_data()
+    {
+        QTest::addColumn<QByteArray>("listed");
+        QTest::addColumn<int>("status");
+        QTest::newRow("every file OK") << QByteArray("a") << 0;
+        QTest::newRow("a file with another digest") << QByteArray("not a") << 1;
+    }
+    void listExitStatus()
+    {
+        QFETCH(QByteArray, listed);
+        QFETCH(int, status);
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(List, Sha1(listed) + "  a\n"));
+        platform::setCommandLineParameters(QStringList{u"/ENGLISH"_qs, u"--check"_qs, List});
+
+        // The user reads the outcome and closes the window with Esc.
+        QTimer Probe;
+        Probe.setInterval(20);
+        int Ticks = 0;
+        connect(&Probe, &QTimer::timeout, [&] {
+            for (TfrmList *Window : ListWindows())
+                if (ShowsOutcome(*Window))
+                    QTest::keyClick(Window, Qt::Key_Escape);
+            if (++Ticks == 1500)
+                QCoreApplication::exit(2);
+        });
+        Probe.start();
+        QCOMPARE(RunMainWindow(), status);
     }
 };
 

@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -121,7 +122,7 @@ private slots:
                            u"OK"_qs,
                            u"OK"_qs}
             << u"11 files: 4 OK, 1 failed, 1 missing, 2 not readable, 1 with a collision attack, "
-               "2 not checked The list is signed with OpenPGP; the signature was not checked."_qs;
+               "2 not checked. The list is signed with OpenPGP; the signature was not checked."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs
             << QStringList{u"KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"_qs,
@@ -136,7 +137,7 @@ private slots:
                            u"OK"_qs,
                            u"OK"_qs}
             << u"11 filer: 4 OK, 1 fel, 1 saknas, 2 kan inte läsas, 1 med en kollisionsattack, "
-               "2 inte kontrollerade Listan är signerad med OpenPGP; signaturen kontrollerades "
+               "2 inte kontrollerade. Listan är signerad med OpenPGP; signaturen kontrollerades "
                "inte."_qs;
     }
     void checkEveryVerdict()
@@ -206,10 +207,10 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::newRow("English") << u"/ENGLISH"_qs
                                  << u"changed while read: another program is writing to it"_qs
-                                 << u"1 file: 0 OK, 1 changed while read"_qs;
+                                 << u"1 file: 0 OK, 1 changed while read."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs << u"ändrades medan den lästes: ett annat program skriver till den"_qs
-            << u"1 fil: 0 OK, 1 ändrades medan de lästes"_qs;
+            << u"1 fil: 0 OK, 1 ändrades medan de lästes."_qs;
     }
     void changedWhileRead()
     {
@@ -353,7 +354,7 @@ private slots:
             SlowWindow(Creating ? CreateJob(m_folder->path(), "NEW") : CheckJob(ListName), Slow);
         QVERIFY(WaitUntilActive(*Window));
         const QString OK = Creating ? u"listed"_qs : u"OK"_qs;
-        const QString Stopped = Creating ? u"stopped (left out of the list)"_qs : u"stopped"_qs;
+        const QString Stopped = u"stopped"_qs;
         QVERIFY(QTest::qWaitFor([&] { return ResultCount(*Window, OK) > 0; }));
         QElapsedTimer Clock;
         Clock.start();
@@ -516,6 +517,39 @@ private slots:
         QVERIFY2(Boxes.box().text.contains(says), qPrintable(Boxes.box().text));
         QVERIFY(ListWindows().isEmpty());
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
+    }
+
+    // As in a dialog: Tab goes from the table to the button, and once the run has ended Esc
+    // closes the window. The window fits in the screen's free area, also when that is smaller than
+    // the window would like (the offscreen screen is 800 pixels wide).
+    void keyboardAndPlace()
+    {
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(List, Sha1("a") + "  a\n"));
+        QPointer<TfrmList> Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY(WaitUntilActive(*Window));
+        QVERIFY(Window->screen()->availableGeometry().contains(Window->geometry()));
+
+        Window->tblRows->setFocus();
+        QTest::keyClick(Window->tblRows, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Window->btnStop);
+        QTest::keyClick(Window->btnStop, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+    }
+
+    // A list without one line that can be checked reads no file: the bar stays empty and says so,
+    // where it would show a whole bar and "0 B in 0.01 s".
+    void nothingToRead()
+    {
+        const QString List = m_folder->filePath("B3SUMS");
+        QVERIFY(WriteFile(List, "BLAKE3 (a) = " + QByteArray(64, 'a') + "\n"));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Window->prgBytes->value(), 0);
+        QCOMPARE(Window->prgBytes->format(), u"Nothing to read"_qs);
     }
 
     // --check LIST and --create FOLDER open their window in place of the main window. The list
