@@ -107,3 +107,23 @@ FileResult LockForReplacing(const std::string &Name, Descriptor &Held)
         return {FileStatus::Locked, EWOULDBLOCK};
     return {};
 }
+
+FileResult ProbeReplace(const std::string &Name)
+{
+    if (Name.empty())
+        return FileResult::Fail(ENOENT);
+    if (Name.find('\0') != std::string::npos)
+        return FileResult::Fail(EINVAL);
+    const std::size_t Slash = Name.rfind('/');
+    std::string Probe = (Slash == std::string::npos ? std::string() : Name.substr(0, Slash + 1)) +
+                        ".kvsha1-probe.XXXXXX";
+    Descriptor File(::mkostemp(Probe.data(), O_CLOEXEC));
+    if (!File.Valid())
+        return FileResult::Fail(errno);
+    // A byte written and flushed, so that a full disk shows now and not only at the end.
+    const bool Written = ::write(File.Get(), "", 1) == 1 && ::fsync(File.Get()) == 0;
+    const int Error = errno;
+    File.Close();
+    ::unlink(Probe.c_str());
+    return Written ? FileResult{} : FileResult::Fail(Error);
+}

@@ -29,3 +29,9 @@ FileResult ReplaceFile(const std::string &Name, std::string_view Bytes,
 // meanwhile. Locked when another program holds the lock; Done otherwise, also when there is no
 // regular file to lock.
 FileResult LockForReplacing(const std::string &Name, Descriptor &Held);
+
+// ProbeReplace tells whether Name's folder takes a new file now, by making a temporary file there
+// and removing it again: what ReplaceFile needs before it can write, asked before the bytes exist
+// (a list whose files take minutes to read). Failed with the system's reason (EROFS, EACCES,
+// ENOSPC, ENOENT for a folder that is not there); the file of that name itself is not touched.
+FileResult ProbeReplace(const std::string &Name);

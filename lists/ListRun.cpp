@@ -223,17 +223,20 @@ ListCounts ListRun::counts() const
     return Counts;
 }
 
-std::string ListRun::createdList(std::size_t *LeftOut) const
+std::string ListRun::createdList(std::size_t *LeftOut, std::string_view NamePrefix) const
 {
     std::string Bytes;
     std::size_t Left = 0;
+    std::string Name(NamePrefix);
     for (std::size_t Index = 0; Index < m_Digests.size(); ++Index) {
         const ListVerdict Verdict = m_Rows[Index].Verdict.load(std::memory_order_acquire);
         if (Verdict != ListVerdict::OK && Verdict != ListVerdict::AttackFound) {
             ++Left;
             continue;
         }
-        Bytes += FormatListLine(m_Algorithm, m_Digests[Index].data(), m_Listing.Files[Index].Name);
+        Name.resize(NamePrefix.size());
+        Name += m_Listing.Files[Index].Name;
+        Bytes += FormatListLine(m_Algorithm, m_Digests[Index].data(), Name);
     }
     if (LeftOut)
         *LeftOut = Left;

@@ -158,10 +158,10 @@ public:
     bool sizesKnown() const { return m_SizesKnown.load(std::memory_order_acquire); }
 
     // createdList gives the bytes of the new list once the run has finished: one GNU line per
-    // OK or AttackFound row, in the listing's order (sorted), names relative to the folder.
-    // LeftOut, when given, gets how many rows were left out (not readable, missing, changed,
-    // stopped).
-    std::string createdList(std::size_t *LeftOut = nullptr) const;
+    // OK or AttackFound row, in the listing's order (sorted), names relative to the folder with
+    // NamePrefix before each (the way from the list's own folder to the folder). LeftOut, when
+    // given, gets how many rows were left out (not readable, missing, changed, stopped).
+    std::string createdList(std::size_t *LeftOut = nullptr, std::string_view NamePrefix = {}) const;
 
     // readers is how many long files the run reads from the disk at once: its threads, or
     // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small

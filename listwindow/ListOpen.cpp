@@ -11,6 +11,7 @@
 #include "gui/ShownName.h"
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
+#include "listwindow/ListPlace.h"
 #include "listwindow/ListWindow.h"
 #include "platform/Platform.h"
 
@@ -153,36 +154,6 @@ std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
     return Algorithm;
 }
 
-// ChooseListName asks where the new list goes, starting at Folder/ListFileName(Algorithm). The
-// bytes of a name in the folder keep the folder's own bytes, which the dialog's text may not.
-std::optional<QByteArray> ChooseListName(QWidget *Owner, const QByteArray &Folder,
-                                         DigestAlgorithm Algorithm)
-{
-    QPointer<QFileDialog> Dialog =
-        new QFileDialog(Owner, IIf(IsSwedish(), QStringLiteral("Spara listan som"),
-                                   QStringLiteral("Save the list as")));
-    Dialog->setObjectName(QStringLiteral("dlgListName"));
-    Dialog->setAcceptMode(QFileDialog::AcceptSave);
-    Dialog->setFileMode(QFileDialog::AnyFile);
-    // The program asks before it replaces a file, in its own words and language.
-    Dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    Dialog->setDirectory(QFile::decodeName(Folder));
-    Dialog->selectFile(QString::fromLatin1(ListFileName(Algorithm)));
-    const bool Chosen =
-        Dialog->exec() == QDialog::Accepted && Dialog && !Dialog->selectedFiles().isEmpty();
-    std::optional<QByteArray> Name;
-    if (Chosen) {
-        const QFileInfo Info(Dialog->selectedFiles().constFirst());
-        if (QFileInfo(Info.absolutePath()) == QFileInfo(QFile::decodeName(Folder)))
-            Name = Folder + '/' + QFile::encodeName(Info.fileName());
-        else
-            Name = QFile::encodeName(Info.absoluteFilePath());
-    }
-    delete Dialog;
-    return Name;
-}
-
-// RelativeName gives Name's place below Folder ("SHA1SUMS", "sub/list"), or nothing when Name is
 // elsewhere; both compared as the kernel resolves their folders.
 std::string RelativeName(const QByteArray &Folder, const QByteArray &Name)
 {
@@ -259,35 +230,6 @@ std::optional<QByteArray> ListableFolder(QWidget *Owner, const QByteArray &Folde
     return Folder;
 }
 
-// MayWriteList tells whether the new list may go to ListName: where nothing of that name is, or
-// where a regular file is that the user agrees to replace.
-bool MayWriteList(QWidget *Owner, const QByteArray &ListName)
-{
-    const bool Swedish = IsSwedish();
-    struct stat Existing {};
-    if (::stat(ListName.constData(), &Existing) != 0)
-        return true;
-    if (!S_ISREG(Existing.st_mode)) {
-        ShowError(Owner,
-                  IIf(Swedish,
-                      QStringLiteral("%1 finns redan och är ingen vanlig fil, så listan kan "
-                                     "inte skrivas där."),
-                      QStringLiteral("%1 exists already and is no regular file, so the list "
-                                     "cannot be written there."))
-                      .arg(Quoted(ListName)),
-                  QString());
-        return false;
-    }
-    return AskConfirmation(Owner,
-                           IIf(Swedish,
-                               QStringLiteral("Filen %1 finns redan. Vill du ersätta den med "
-                                              "den nya listan?"),
-                               QStringLiteral("The file %1 exists already. Do you want to "
-                                              "replace it with the new list?"))
-                               .arg(Quoted(ListName)),
-                           QString());
-}
-
 // KeepOnly leaves in Listing only the files and problems at or below the names in Only (relative
 // to the folder); an empty Only keeps everything.
 void KeepOnly(FolderListing &Listing, const QList<QByteArray> &Only)
@@ -318,7 +260,7 @@ TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
     if (!Algorithm)
         return nullptr;
     const std::optional<QByteArray> ListName = ChooseListName(Owner, *Folder, *Algorithm);
-    if (!ListName || !MayWriteList(Owner, *ListName))
+    if (!ListName || !MayWriteList(Owner, *ListName) || !CanWriteListThere(Owner, *ListName))
         return nullptr;
 
     ListJob Job;

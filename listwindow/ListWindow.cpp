@@ -11,6 +11,7 @@
 #include "gui/Pictures.h"
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
+#include "listwindow/ListPlace.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -331,10 +332,12 @@ void TfrmList::Finish()
             const QByteArray Folder = m_job.ListName.left(m_job.ListName.lastIndexOf('/') + 1);
             Lines = QStringList{
                 IIf(Swedish,
-                    QStringLiteral("Ingen av de %1 filer som listan nämner finns i %2. Listan "
-                                   "hör kanske till en annan mapp."),
-                    QStringLiteral("None of the %1 files that the list names is in %2. The list "
-                                   "may belong to another folder."))
+                    QStringLiteral("Ingen av de %1 filer som listan nämner finns i %2. En listas "
+                                   "namn läses från mappen där listan ligger; den här listan "
+                                   "skrevs kanske i en annan mapp och flyttades sedan."),
+                    QStringLiteral("None of the %1 files that the list names is in %2. A list's "
+                                   "names are read from the folder it is in; this list was "
+                                   "perhaps written in another folder and moved since."))
                     .arg(Count(Named), ShownPath(Folder))};
         }
         if (m_run.list().Signed)
@@ -350,9 +353,7 @@ void TfrmList::Finish()
         else
             WriteList();
         if (m_written) {
-            std::size_t LeftOut = 0;
-            m_run.createdList(&LeftOut);
-            LeftOut += std::size_t(m_rows->rowCount()) - Counts.Rows;
+            const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->rowCount()) - Counts.Rows);
             Lines << IIf(Swedish, QStringLiteral("Listan %1 skrevs."),
                          QStringLiteral("The list %1 was written."))
                          .arg(ShownPath(m_job.ListName));
@@ -378,17 +379,37 @@ void TfrmList::Finish()
 
 void TfrmList::WriteList()
 {
-    std::size_t LeftOut = 0;
-    const std::string Bytes = m_run.createdList(&LeftOut);
-    const FileResult Result = ReplaceFile(m_job.ListName.toStdString(), Bytes);
-    if (Result.Succeeded()) {
-        m_written = true;
-        return;
+    // The digests are kept until the list is written somewhere or the user gives up: a full disk
+    // or a folder gone read-only at the end is no reason to read every file again.
+    QByteArray Name = m_job.ListName;
+    for (;;) {
+        const std::string Bytes = m_run.createdList(&m_leftOut, ListNamePrefix(m_job.Folder, Name));
+        if (!MayReplaceOldList(this, Name, Bytes, m_notWritten))
+            return;
+        const FileResult Result = ReplaceFile(Name.toStdString(), Bytes);
+        if (Result.Succeeded()) {
+            m_job.ListName = Name;
+            m_written = true;
+            return;
+        }
+        m_notWritten = IIf(IsSwedish(), QStringLiteral("Listan \"%1\" kunde inte skrivas: %2."),
+                           QStringLiteral("The list \"%1\" could not be written: %2."))
+                           .arg(ShownPath(Name), FileFailureReason(Result));
+        if (!AskConfirmation(this,
+                             m_notWritten + u' ' +
+                                 IIf(IsSwedish(),
+                                     QStringLiteral("Vill du spara listan på ett annat ställe?"),
+                                     QStringLiteral("Do you want to save the list elsewhere?")),
+                             QString()))
+            return;
+        const qsizetype Slash = Name.lastIndexOf('/');
+        const QByteArray Folder =
+            Slash < 0 ? QByteArray(".") : Name.left(std::max<qsizetype>(Slash, 1));
+        const std::optional<QByteArray> Other = ChooseListName(this, Folder, m_job.Algorithm);
+        if (!Other || !MayWriteList(this, *Other))
+            return;
+        Name = *Other;
     }
-    m_notWritten = IIf(IsSwedish(), QStringLiteral("Listan \"%1\" kunde inte skrivas: %2."),
-                       QStringLiteral("The list \"%1\" could not be written: %2."))
-                       .arg(ShownPath(m_job.ListName), FileFailureReason(Result));
-    ShowError(this, m_notWritten, QString());
 }
 
 void TfrmList::CopySelectedRows()

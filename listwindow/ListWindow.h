@@ -13,7 +13,8 @@
 //   the window, and so does Esc, as in a dialog; Tab goes from the table to the button.
 // - A new list is written only when every file was read or found unreadable, never after Stop,
 //   through the one atomic writer (fileio/ReplaceFile.h), so an old list stays whole until the new
-//   one is complete.
+//   one is complete; a new list that would drop files of the old one is written only when the
+//   user agrees, one that drops them all never (ListPlace.h). Its names lead from its own folder.
 // - Ctrl+C copies the selected rows as text, a row a line, its columns separated by tabs.
 // - Dropping one checksum list on the window checks it in a window of its own; dropping files
 //   and folders lists them (ListOpen.cpp).
@@ -118,6 +119,7 @@ private:
     platform::LauncherEntry m_taskBar;
     int m_taskBarShown = -1; // the thousandths shown on the task bar
     bool m_written = false;
+    std::size_t m_leftOut = 0; // rows of a new list that were not listed
     // Why a new list was not written, when it was not.
     QString m_notWritten;
     std::function<void(bool)> m_onClosed;

@@ -519,6 +519,117 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
     }
 
+    // A new list over an old one: one that keeps every file of the old list replaces it; one that
+    // drops some replaces it only when the user agrees at the end, seeing how many it keeps; one
+    // that keeps none (every file held by another program, say) never does. The old list stays
+    // byte for byte otherwise.
+    void createOverAnOldList_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<QString>("question"); // empty: none asked at the end
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("summary");
+        const QString Asked =
+            u"The new list would list 1 of the 2 files that the old list \"%1\" lists. "
+            "Replace it anyway?"_qs;
+        QTest::newRow("every file read") << QStringList{} << QList{QMessageBox::Yes} << QString()
+                                         << true << u"The list %1 was written."_qs;
+        QTest::newRow("one held, kept")
+            << QStringList{u"b"_qs} << QList{QMessageBox::Yes, QMessageBox::No} << Asked << false
+            << u"The old list \"%1\" was kept."_qs;
+        QTest::newRow("one held, replaced")
+            << QStringList{u"b"_qs} << QList{QMessageBox::Yes, QMessageBox::Yes} << Asked << true
+            << u"The list %1 was written."_qs;
+        QTest::newRow("both held")
+            << QStringList{u"a"_qs, u"b"_qs} << QList{QMessageBox::Yes} << QString() << false
+            << u"The new list would list none of the 2 files that the old list \"%1\" lists, so "
+               "the old list was kept."_qs;
+    }
+    void createOverAnOldList()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(QString, question);
+        QFETCH(bool, replaced);
+        QFETCH(QString, summary);
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QVERIFY(WriteFile(m_folder->filePath("b"), "b"));
+        const QByteArray Old = "SHA1 (a) = " + Sha1("a") + "\nSHA1 (b) = " + Sha1("b") + "\n";
+        QVERIFY(WriteFile(ListName, Old));
+        std::vector<std::unique_ptr<FileLock>> Locks;
+        for (const QString &Name : held) {
+            Locks.push_back(std::make_unique<FileLock>(m_folder->filePath(Name)));
+            QVERIFY(Locks.back()->held());
+        }
+
+        BoxRecorder Boxes(answers);
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
+        QVERIFY(Window);
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Boxes.count(), question.isEmpty() ? 1 : 2);
+        if (!question.isEmpty())
+            QCOMPARE(Boxes.box(1).text, question.arg(ListName));
+        QVERIFY2(Window->lblSummary->text().contains(summary.arg(ListName)),
+                 qPrintable(Window->lblSummary->text()));
+        const QByteArray Now = ReadFile(ListName);
+        if (replaced)
+            QVERIFY(Now != Old && Now.startsWith(Sha1("a") + "  a\n"));
+        else
+            QCOMPARE(Now, Old);
+    }
+
+    // A list saved below the folder, or beside it, names the files from its own folder, where
+    // sha1sum -c run there and the list window both find them.
+    void createListElsewhere_data()
+    {
+        QTest::addColumn<QString>("listName"); // relative to the test's folder
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::newRow("in a subfolder") << u"photos/sub/SHA1SUMS"_qs << QByteArray("  ../p1.jpg");
+        QTest::newRow("beside the folder")
+            << u"lists/photos.sha1"_qs << QByteArray("  ../photos/p1.jpg");
+    }
+    void createListElsewhere()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, firstLine);
+        const QDir Root(m_folder->path());
+        QVERIFY(Root.mkpath(u"photos/sub"_qs) && Root.mkpath(u"lists"_qs));
+        QVERIFY(WriteFile(Root.filePath(u"photos/p1.jpg"_qs), "p1"));
+        QVERIFY(WriteFile(Root.filePath(u"photos/sub/p2.jpg"_qs), "p2"));
+        const QString ListName = Root.filePath(listName);
+
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, ListName));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(Root.filePath("photos")));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY(ReadFile(ListName).startsWith(Sha1("p1") + firstLine + '\n'));
+        const auto [Code, Output] =
+            Sums(u"sha1sum"_qs, QFileInfo(ListName).path(), QFileInfo(ListName).fileName());
+        QVERIFY2(Code == 0 && Output.count(": OK") == 2, Output.constData());
+
+        TfrmList *Check = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(WaitFinished(Check));
+        QCOMPARE(ResultCount(*Check, u"OK"_qs), 2);
+    }
+
+    // A place that takes no file is refused before the first file is read, with the reason; no
+    // window opens. (The tests run as root, which a folder's rights do not stop: /proc takes no
+    // file from anyone.)
+    void createWhereNothingCanBeWritten()
+    {
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        BoxRecorder Boxes;
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, u"/proc/SHA1SUMS"_qs));
+        QVERIFY(!OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path())));
+        QCOMPARE(Boxes.count(), 1);
+        QVERIFY2(Boxes.box().text.startsWith(u"The list \"/proc/SHA1SUMS\" cannot be written "
+                                             "there: "_qs),
+                 qPrintable(Boxes.box().text));
+        QVERIFY(ListWindows().isEmpty());
+    }
+
     // As in a dialog: Tab goes from the table to the button, and once the run has ended Esc
     // closes the window. The window fits in the screen's free area, also when that is smaller than
     // the window would like (the offscreen screen is 800 pixels wide).

@@ -1,0 +1,51 @@
+// Where a new list goes and what it may replace: the dialog for its name, the questions before an
+// old file is replaced, the check that the folder takes a file at all (made before any file is
+// read, so that a read-only folder or a full disk costs the user no wait), the names written
+// relative to the list's own folder, and the comparison with the old list at the end.
+
+#pragma once
+
+#include "digest/FileDigest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+// ChooseListName asks where the new list goes, starting at Folder/ListFileName(Algorithm). The
+// bytes of a name in the folder keep the folder's own bytes, which the dialog's text may not.
+std::optional<QByteArray> ChooseListName(QWidget *Owner, const QByteArray &Folder,
+                                         DigestAlgorithm Algorithm);
+
+// MayWriteList tells whether the new list may go to ListName: where nothing of that name is, or
+// where a regular file is that the user agrees to replace.
+bool MayWriteList(QWidget *Owner, const QByteArray &ListName);
+
+// CanWriteListThere makes and removes a file in ListName's folder, as the list's own writing will,
+// and says why to the user when the folder does not take one (read-only, full, no right).
+bool CanWriteListThere(QWidget *Owner, const QByteArray &ListName);
+
+// ListNamePrefix is what goes before every name of Folder's files in a list at ListName, so that
+// the names lead to the files from the list's own folder, where sha256sum -c and the list window
+// read them: "" in Folder itself, "../" one folder below it, "../photos/" beside it. Worked out on
+// the folders' real paths; empty when either cannot be resolved.
+std::string ListNamePrefix(const QByteArray &Folder, const QByteArray &ListName);
+
+// OldListCoverage says how much of the list now at ListName (when it is a checksum list) the new
+// list NewList keeps: the files that the old list names, and how many of those the new one names
+// too. Both zero when there is no old list or it names no file.
+struct OldListCoverage {
+    std::size_t Named = 0;
+    std::size_t Kept = 0;
+};
+OldListCoverage CompareWithOldList(const QByteArray &ListName, std::string_view NewList);
+
+// MayReplaceOldList tells whether NewList may take the place of the list at ListName. A list that
+// keeps every file of the old one may; one that keeps none of them never does (Why says so); one
+// in between only when the user agrees, seeing how many it keeps. Why is empty when it may.
+bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, std::string_view NewList,
+                       QString &Why);
