@@ -17,8 +17,8 @@ QIcon ApplicationIcon()
 {
     RegisterResources();
     QIcon Icon;
-    // 16, 32 and 48 pixels, and each at 150 % and 200 % for scaled screens.
-    for (int Size : {16, 24, 32, 48, 64, 72, 96})
+    // 16, 32 and 48 pixels, each at 150 % and 200 % for scaled screens, and the launchers' sizes.
+    for (int Size : {16, 24, 32, 48, 64, 72, 96, 128, 256})
         Icon.addFile(QStringLiteral(":/icons/kvsha1-%1.png").arg(Size), QSize(Size, Size));
     return Icon;
 }

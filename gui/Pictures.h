@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QString>
 
-// ApplicationIcon holds the 16, 32 and 48 pixel pictures of the icon, and for each the pictures
-// drawn for screens scaled by 150 % and 200 %.
+// ApplicationIcon holds the 16, 32 and 48 pixel pictures of the icon, for each the pictures drawn
+// for screens scaled by 150 % and 200 %, and the 128 and 256 pixel ones that launchers show.
 QIcon ApplicationIcon();
 
 // ButtonGlyph loads the 16 x 16 glyph Name ("bulb", "folder"), with its pictures for screens

@@ -99,9 +99,10 @@ QString FileManagerNames(const QList<FileManager> &Managers)
 
 // ShowIntegrationOutcome reports a command that went through every entry. Any failure makes it an
 // error box under FailureHeading, which lists what failed and why; otherwise Confirmation is shown,
-// with Reached (%1 the names) naming the file managers that the command reached. Either way the
-// box ends with the files that were someone else's and were left alone, so that the user knows
-// which file managers got no entry (or kept one) and why.
+// with Reached (%1 the names) naming the file managers that the command reached. Either way it
+// names the installed file managers that show the change only once started again, and ends with
+// the files that were someone else's and were left alone, so that the user knows which file
+// managers got no entry (or kept one) and why.
 void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation, const QString &Reached,
                             const QString &FailureHeading, const IntegrationOutcome &Outcome,
                             const QByteArray &Program = {})
@@ -113,6 +114,10 @@ void ShowIntegrationOutcome(QWidget *Owner, const QString &Confirmation, const Q
     QStringList Lines{Failures.isEmpty() ? Confirmation : FailureHeading};
     if (Failures.isEmpty() && !Outcome.reached.isEmpty())
         Lines << Reached.arg(FileManagerNames(Outcome.reached));
+    if (!Outcome.toRestart.isEmpty())
+        Lines << IIf(IsSwedish(), QStringLiteral("Starta om %1 för att se ändringen."),
+                     QStringLiteral("Restart %1 to see the change."))
+                     .arg(FileManagerNames(Outcome.toRestart));
     if (!Outcome.problems.isEmpty())
         Lines << QString() << Failures << LeftAlone;
     if (Failures.isEmpty())

@@ -26,6 +26,7 @@
 #include "gui/FormKitbox.h"
 #include "gui/Kitbox.h"
 #include "gui/MessageBoxes.h"
+#include "platform/FileManagerIntegration.h"
 #include "platform/Platform.h"
 
 #include <QCloseEvent>
@@ -255,6 +256,23 @@ void TfrmMain::WMHashProgress(const HashProgressEvent &Message)
 
 void TfrmMain::FormCreateCommandLine()
 {
+    // A file manager's script was handed several files and passed none: say so rather than
+    // show an empty window.
+    if (const int Chosen = platform::filesChosenInFileManager(); Chosen > 1) {
+        show();
+        ShowInformation(
+            this,
+            IIf(IsSwedish(),
+                QStringLiteral("%1 filer valdes, men programmet kontrollerar en fil i taget. Välj "
+                               "en enda fil, eller gör en lista med kontrollsummor över deras "
+                               "mapp med Arkiv > Skapa lista med kontrollsummor."),
+                QStringLiteral("%1 files were chosen, but the program checks one file at a time. "
+                               "Choose a single file, or make a checksum list of their folder "
+                               "with File > Create a checksum list."))
+                .arg(Chosen),
+            QString());
+        return;
+    }
     // The switches are compared as text; a file is named by the bytes as given.
     std::optional<QByteArray> Unusable;
     for (const QByteArray &Argument : platform::commandLineParameterBytes()) {

@@ -39,7 +39,7 @@ drwxr-xr-x ./usr/share/doc/kvsha1/
 -rw-r--r-- ./usr/share/doc/kvsha1/copyright
 drwxr-xr-x ./usr/share/icons/
 drwxr-xr-x ./usr/share/icons/hicolor/"
-for size in 16 24 32 48 64 96; do
+for size in 16 24 32 48 64 96 128 256; do
   expected+="
 drwxr-xr-x ./usr/share/icons/hicolor/${size}x$size/
 drwxr-xr-x ./usr/share/icons/hicolor/${size}x$size/apps/
@@ -88,7 +88,7 @@ output=$(appstreamcli validate-tree --no-net --strict "$scratch" 2>&1) ||
 # What the two files name must be in the package: the program and the icon.
 grep -qx 'Exec=kvsha1 %f' "$entry" || fail "$entry does not start kvsha1"
 icon=$(sed -n 's/^Icon=//p' "$entry")
-for size in 16 24 32 48 64 96; do
+for size in 16 24 32 48 64 96 128 256; do
   [ -f "$share/icons/hicolor/${size}x$size/apps/$icon.png" ] ||
     fail "the icon $icon of the desktop entry is missing at ${size}x$size"
 done

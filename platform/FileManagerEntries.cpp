@@ -147,12 +147,15 @@ QByteArray scriptName(const QString &VerbText)
 QByteArray serviceMenu(const QString &VerbText, const QString &ExecutablePath)
 {
     // KIO shows Name as it stands, an "&" too, and gives its menus access keys of its own. All
-    // files but folders (all/allfiles; all/all would take folders too).
+    // files but folders (all/allfiles; all/all would take folders too), and only when one is
+    // chosen: with several, KIO would start the program once for each (KDE Frameworks 5.76 and
+    // later read X-KDE-MaxNumberOfUrls; older ones offer the entry and start one per file).
     return fileText({
         ownerComment(),
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Type=Service"),
         QStringLiteral("MimeType=all/allfiles;"),
+        QStringLiteral("X-KDE-MaxNumberOfUrls=1"),
         QStringLiteral("Actions=SHA1;"),
         QString(),
         QStringLiteral("[Desktop Action SHA1]"),
@@ -171,11 +174,16 @@ QByteArray nautilusScript(const QByteArray &ExecutablePath, const QByteArray &Va
     // followed by a line break, for local files only; it is taken when it holds as many lines as
     // there are arguments, so that a name with a line break in it can never be cut into another
     // file's name, and else the argument made whole. The shell reads bytes, so the program's path
-    // goes in as the kernel knows it, UTF-8 or not.
+    // goes in as the kernel knows it, UTF-8 or not. Scripts are offered however many files are
+    // chosen; with more than one, the program is told how many and given none of them, so that
+    // it can say that it takes one file rather than quietly take the first.
     const QByteArray Program = shellArgument(ExecutablePath);
     const QList<QByteArray> Lines{
         "#!/bin/sh",
         kOwnerMarker,
+        "if [ $# -gt 1 ]; then",
+        QByteArray("\t") + kChosenFilesVariable + "=$# exec " + Program,
+        "fi",
         "lf='",
         "'",
         "paths=$" + Variable,

@@ -1,5 +1,6 @@
 #include "platform/FileManagerIntegration.h"
 
+#include "platform/Platform.h"
 #include "platform/internal/EntryOwnership.h"
 #include "platform/internal/FileManagerEntries.h"
 #include "platform/internal/ThunarList.h"
@@ -8,6 +9,7 @@
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -90,7 +92,31 @@ QList<EntryFiles> entryFiles()
     };
 }
 
+// toRestart picks, from Reached, the file managers that read their entries only when they start
+// and are installed. A file manager without its program on $PATH (a D-Bus-started one, say) is
+// left out: naming one that the user does not have would only confuse.
+QList<FileManager> toRestart(const QList<FileManager> &Reached)
+{
+    const std::pair<FileManager, QByteArray> ReadAtStart[] = {
+        {FileManager::Thunar, QByteArrayLiteral("thunar")},
+        {FileManager::PcManFmQt, QByteArrayLiteral("pcmanfm-qt")},
+    };
+    QList<FileManager> Result;
+    for (const auto &[Manager, Program] : ReadAtStart) {
+        if (Reached.contains(Manager) && isProgramOnPath(Program))
+            Result << Manager;
+    }
+    return Result;
+}
+
 } // namespace
+
+int filesChosenInFileManager()
+{
+    bool Valid = false;
+    const int Count = qEnvironmentVariableIntValue(kChosenFilesVariable, &Valid);
+    return Valid && Count > 1 ? Count : 0;
+}
 
 QByteArray userDataFolder()
 {
@@ -115,7 +141,7 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
 {
     Q_ASSERT(kIntegrationVerbTexts.contains(VerbText));
     if (!canCarry(ExecutablePath))
-        return {{}, {{Problem::Kind::UnsafeExecutablePath, ExecutablePath, {}}}};
+        return {{}, {{Problem::Kind::UnsafeExecutablePath, ExecutablePath, {}}}, {}};
 
     const QByteArray Data = userDataFolder() + '/';
     const QByteArray Config = userConfigFolder() + '/';
@@ -171,6 +197,7 @@ IntegrationOutcome addFileManagerIntegration(const QString &VerbText,
           TextEntry(Data + kFileManagerAction, [&](const QByteArray &Path, const QString &Text) {
               return writeEntry(Path, fileManagerAction(VerbText, Text), 0644);
           }));
+    Outcome.toRestart = toRestart(Outcome.reached);
     return Outcome;
 }
 
@@ -199,6 +226,7 @@ IntegrationOutcome removeFileManagerIntegration()
             Outcome.reached << Entry.manager;
     }
     Outcome.problems << removeEmptyFolders(Made);
+    Outcome.toRestart = toRestart(Outcome.reached);
     return Outcome;
 }
 

@@ -18,8 +18,10 @@
 //                                                          file managers read too
 //
 // Each entry starts the program with the chosen file's full path as its single argument and no
-// language switch. The executable's path is quoted by the rules of the format that carries it,
-// and a path that a format cannot carry unchanged is refused rather than written.
+// language switch. The entries are offered for one chosen file only where the format can say so
+// (all but the scripts, which tell the program through kChosenFilesVariable instead). The
+// executable's path is quoted by the rules of the format that carries it, and a path that a format
+// cannot carry unchanged is refused rather than written.
 //
 // Paths are the bytes that the kernel sees, from /proc/self/exe and the environment: a name that
 // is not valid UTF-8 would turn into another name in a QString. Only the display decodes them.
@@ -101,7 +103,20 @@ struct IntegrationOutcome {
     QList<FileManager> reached;
     // What could not be done, in the order of the entries; empty when everything was done.
     QList<IntegrationProblem> problems;
+    // Of those reached, the file managers that read their entries only when they start and whose
+    // program is installed (thunar, pcmanfm-qt on $PATH): one that runs now shows the change only
+    // once it is started again.
+    QList<FileManager> toRestart;
 };
+
+// kChosenFilesVariable names the variable through which the GNOME Files and Caja scripts, which
+// are handed every chosen file, tell the program that several were chosen. They pass none of the
+// files then: the window takes one file, and which of them was meant cannot be told.
+inline constexpr char kChosenFilesVariable[] = "KVSHA1_CHOSEN_FILES";
+
+// filesChosenInFileManager returns the number of files that a script said were chosen, read from
+// kChosenFilesVariable afresh at every call; 0 when it holds no number above 1.
+int filesChosenInFileManager();
 
 // userDataFolder returns $XDG_DATA_HOME when it is set to an absolute path, else
 // $HOME/.local/share, read afresh at every call, as bytes.

@@ -119,6 +119,20 @@ std::optional<std::uint64_t> fileSize(const QByteArray &Name)
     return std::uint64_t(Info.st_size);
 }
 
+bool isProgramOnPath(const QByteArray &Name)
+{
+    for (QByteArray Folder : qgetenv("PATH").split(':')) {
+        if (Folder.isEmpty())
+            Folder = ".";
+        const QByteArray Path = Folder + '/' + Name;
+        struct stat Info {};
+        if (::stat(Path.constData(), &Info) == 0 && !S_ISDIR(Info.st_mode) &&
+            ::access(Path.constData(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QByteArray> runningExecutablePath()
 {
     // The kernel keeps /proc/self/exe pointing at the file the program was started from, under the

@@ -69,6 +69,11 @@ bool isOpenDescriptor(int Descriptor);
 // files; std::nullopt where fileExists would say false.
 std::optional<std::uint64_t> fileSize(const QByteArray &Name);
 
+// isProgramOnPath tells whether a shell would find the program Name (a bare name, no slash) in
+// one of the folders of $PATH, read afresh at every call: an executable file that is not a folder.
+// An empty entry of $PATH stands for the working folder, as for the shell.
+bool isProgramOnPath(const QByteArray &Name);
+
 // runningExecutablePath returns the full path, symbolic links resolved, that the running program's
 // file has at this moment: it follows the file when it is renamed or moved while the program runs
 // (QCoreApplication::applicationFilePath keeps the path of its first call). The path is the

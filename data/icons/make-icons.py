@@ -6,10 +6,9 @@ palette on a magenta background that the buttons make transparent. bulb@1.5x.png
 the folder's likewise are the same glyphs drawn for screens scaled by 150 % and 200 %: from shapes
 at 24 and 32 pixels, smoothed, with a transparent background, never the 16-pixel art enlarged.
 
-kvsha1-16/32/48.png are the application icon: a white square with rounded corners and a black
-border, "KV" in small red capitals in its middle, transparent outside the square. The sizes for
-scaled screens (24, 64, 72, 96) draw the letters in proportion to the square. Only the standard
-library is needed.
+kvsha1-<size>.png are the application icon, a checked file, drawn afresh for each size that
+menus, title bars and launchers ask for (16 to 256 pixels) on a transparent ground. Only the
+standard library is needed.
 """
 import os
 import struct
@@ -67,10 +66,6 @@ FOLDER = [
     "................",
 ]
 
-LETTER_K = ["X.X", "X.X", "XX.", "X.X", "X.X"]
-LETTER_V = ["X.X", "X.X", "X.X", "X.X", ".X."]
-
-
 def write_png(name, rows):
     """rows: lists of (r, g, b, a) tuples, all of one length."""
     height, width = len(rows), len(rows[0])
@@ -91,43 +86,6 @@ def write_png(name, rows):
 def glyph(art):
     assert len(art) == 16 and all(len(line) == 16 for line in art)
     return [[PALETTE[c] + (255,) for c in line] for line in art]
-
-
-def inside_rounded_square(size, radius, x, y):
-    """Whether the pixel (x, y) lies in the square 0..size-1 with corners of the given radius."""
-    cx = min(max(x, radius), size - 1 - radius)
-    cy = min(max(y, radius), size - 1 - radius)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius + radius // 2
-
-
-def icon(size):
-    radius = {16: 3, 24: 4, 32: 5, 48: 7, 64: 10, 72: 11, 96: 14}[size]
-    clear = (0, 0, 0, 0)
-    rows = [[clear] * size for _ in range(size)]
-    for y in range(size):
-        for x in range(size):
-            if not inside_rounded_square(size, radius, x, y):
-                continue
-            edge = any(
-                not (0 <= nx < size and 0 <= ny < size)
-                or not inside_rounded_square(size, radius, nx, ny)
-                for nx, ny in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1))
-            )
-            rows[y][x] = PALETTE["K" if edge else "W"] + (255,)
-    # "K", a blank column, "V": seven columns by five rows, centred. The first three sizes keep
-    # their one-pixel letters; the sizes for scaled screens draw each letter pixel as a block.
-    block = 1 if size in (16, 32, 48) else max(1, size // 24)
-    left, top = (size - 7 * block) // 2, (size - 5 * block) // 2
-    for letter, offset in ((LETTER_K, 0), (LETTER_V, 4)):
-        for dy, line in enumerate(letter):
-            for dx, c in enumerate(line):
-                if c != "X":
-                    continue
-                for by in range(block):
-                    for bx in range(block):
-                        x = left + (offset + dx) * block + bx
-                        rows[top + dy * block + by][x] = PALETTE["R"] + (255,)
-    return rows
 
 
 # The glyphs as shapes, in the coordinates of the 16-pixel art (0..16 across and down), painted in
@@ -224,11 +182,96 @@ def smooth_glyph(shapes_for, size):
     return rows
 
 
+# The application icon: a sheet of paper with a folded corner and a bold green check mark, a file
+# that has been checked. A near-black outline carries it on light panels and the white sheet on
+# dark ones; the outline grows with the size so that it never fades to a hairline. From 32 pixels
+# up, grey lines of text fill the sheet's top; below that they would only blur the check mark.
+ICON_SIZES = (16, 24, 32, 48, 64, 72, 96, 128, 256)
+ICON_COLOURS = {
+    "K": (34, 34, 34),  # the outline
+    "W": (255, 255, 255),  # the sheet
+    "F": (204, 204, 204),  # the folded corner
+    "L": (150, 150, 150),  # the lines of text
+    "G": (20, 150, 60),  # the check mark
+}
+
+
+def inset(points, d):
+    """The convex polygon points (clockwise on screen) with every edge moved d inwards."""
+    lines = []
+    for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+        length = ((x2 - x1) ** 2 + (y2 - y1) ** 2) ** 0.5
+        nx, ny = -(y2 - y1) / length, (x2 - x1) / length
+        lines.append(((x1 + nx * d, y1 + ny * d), (x2 - x1, y2 - y1)))
+    corners = []
+    for ((px, py), (ux, uy)), ((qx, qy), (vx, vy)) in zip(lines[-1:] + lines[:-1], lines):
+        t = ((qx - px) * vy - (qy - py) * vx) / (ux * vy - uy * vx)
+        corners.append((px + t * ux, py + t * uy))
+    return corners
+
+
+def icon_shapes(size):
+    """The icon's shapes in the 16-unit square, with the sheet's edges on whole pixels."""
+    unit = size / 16.0
+
+    def snap(v):
+        return round(v * unit) / unit
+
+    line = max(1, round(size / 32)) / unit
+    left, right, top, bottom, fold = snap(2), snap(14), snap(0.5), snap(15.5), snap(4.5)
+    sheet = [(left, top), (right - fold, top), (right, top + fold), (right, bottom), (left, bottom)]
+    corner = [(right - fold, top), (right, top + fold), (right - fold, top + fold)]
+    shapes = [
+        ("K", polygon(*sheet)),
+        ("W", polygon(*inset(sheet, line))),
+        ("K", polygon(*corner)),
+        ("F", polygon(*inset(corner, line))),
+    ]
+    if size >= 32:
+        height = max(1, round(size / 32)) / unit
+        for y, end in ((3.2, 8.2), (5.0, 8.2), (6.8, 11.6)):
+            shapes.append(("L", rectangle(snap(4), snap(y), snap(end), snap(y) + height)))
+    # Below 32 pixels the check mark's own outline would darken it to a smudge; green on white
+    # is plain enough there.
+    width = 2.6
+    stroke = [(4.4, 9.9), (7.0, 12.5), (11.4, 7.0)]
+    for colour, grow in (("K", 2 * line), ("G", 0)) if size >= 32 else (("G", 0),):
+        for (x1, y1), (x2, y2) in zip(stroke, stroke[1:]):
+            shapes.append((colour, segment(x1, y1, x2, y2, width + grow)))
+    return shapes
+
+
+def icon(size):
+    """Draws the icon at size pixels, four by four samples a pixel, on a transparent ground."""
+    unit = 16.0 / size
+    shapes = icon_shapes(size)[::-1]
+    samples = 4
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * unit
+                    y = (py + (sy + 0.5) / samples) * unit
+                    # The last shape that holds the sample is the one on top.
+                    for letter, inside in shapes:
+                        if inside(x, y):
+                            colour = ICON_COLOURS[letter]
+                            r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
+                            break
+            n = samples * samples
+            row.append((r // a, g // a, b // a, 255 * a // n) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
 if __name__ == "__main__":
     write_png("bulb.png", glyph(BULB))
     write_png("folder.png", glyph(FOLDER))
     for scale, size in (("1.5x", 24), ("2x", 32)):
         write_png("bulb@%s.png" % scale, smooth_glyph(bulb_shapes, size))
         write_png("folder@%s.png" % scale, smooth_glyph(folder_shapes, size))
-    for size in (16, 24, 32, 48, 64, 72, 96):
+    for size in ICON_SIZES:
         write_png("kvsha1-%d.png" % size, icon(size))

@@ -14,7 +14,7 @@ if(NOT EXISTS "${PREFIX}/bin/kvsha1")
   message(FATAL_ERROR "bin/kvsha1 is not installed")
 endif()
 
-foreach(Size 16 24 32 48 64 96)
+foreach(Size 16 24 32 48 64 96 128 256)
   set(Icon "${PREFIX}/share/icons/hicolor/${Size}x${Size}/apps/kvsha1.png")
   if(NOT EXISTS "${Icon}")
     message(FATAL_ERROR "${Icon} is not installed")

@@ -88,10 +88,13 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
         // No system list of Thunar's actions for a new one to start from.
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_folder->filePath("system")));
+        // Which file managers are installed is the test's to say (restartNamesThoseInstalled).
+        m_path.emplace("PATH", QFile::encodeName(bin()));
     }
     void cleanup()
     {
         m_form.reset();
+        m_path.reset();
         // Give back the write permission that a test took, so that the folder can go.
         for (QDirIterator It(m_folder->path(), QDir::Dirs | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
@@ -159,6 +162,46 @@ private slots:
                                             configPath(cajaScriptOf(Expected.swedish))})
                 QVERIFY2(QFileInfo(Runnable).isExecutable(), qPrintable(Runnable));
         }
+    }
+
+    // A running Thunar or PCManFM-Qt shows neither a new entry nor its removal: the confirmation
+    // names those that are installed, as a sentence lists them in the window's language.
+    void restartNamesThoseInstalled_data()
+    {
+        QTest::addColumn<bool>("swedish");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("restart");
+        QTest::newRow("both, English") << false << QStringList{"thunar", "pcmanfm-qt", "caja"}
+                                       << "Restart Thunar and PCManFM-Qt to see the change.";
+        QTest::newRow("both, Swedish")
+            << true << QStringList{"pcmanfm-qt", "thunar"}
+            << u"Starta om Thunar och PCManFM-Qt för att se ändringen."_qs;
+        QTest::newRow("PCManFM-Qt alone")
+            << false << QStringList{"pcmanfm-qt"} << "Restart PCManFM-Qt to see the change.";
+        QTest::newRow("Thunar alone, Swedish")
+            << true << QStringList{"thunar"} << u"Starta om Thunar för att se ändringen."_qs;
+    }
+    void restartNamesThoseInstalled()
+    {
+        QFETCH(bool, swedish);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, restart);
+        QVERIFY(QDir().mkpath(bin()));
+        for (const QString &Program : installed) {
+            QVERIFY(WriteFile(bin() + '/' + Program, "#!/bin/sh\n"));
+            QVERIFY(::chmod(QFile::encodeName(bin() + '/' + Program).constData(), 0755) == 0);
+        }
+        TfrmMain &Form = makeFormIn(swedish);
+        BoxRecorder Boxes({QMessageBox::Ok, QMessageBox::Ok});
+        Form.mnuMainFileAddUpdateIntegration->trigger();
+        Form.mnuMainFileRemoveIntegration->trigger();
+        QCOMPARE(Boxes.count(), 2);
+        QCOMPARE(Boxes.boxes()[0].text, QStringList({swedish ? kSwedishAdded : kEnglishAdded,
+                                                     ReachedLine(swedish, true), restart})
+                                            .join(u'\n'));
+        QCOMPARE(Boxes.boxes()[1].text, QStringList({swedish ? kSwedishRemoved : kEnglishRemoved,
+                                                     ReachedLine(swedish, false), restart})
+                                            .join(u'\n'));
     }
 
     void removeConfirms_data()
@@ -532,6 +575,8 @@ private slots:
 private:
     QString data() const { return m_folder->filePath("data"); }
     QString config() const { return m_folder->filePath("config"); }
+    // The one folder on $PATH.
+    QString bin() const { return m_folder->filePath("bin"); }
     QString path(const QString &Entry) const { return data() + u'/' + Entry; }
     QString configPath(const QString &Entry) const { return config() + u'/' + Entry; }
 
@@ -555,6 +600,8 @@ private:
             QStringList{Swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")});
         return makeForm();
     }
+
+    std::optional<EnvScope> m_path;
 };
 
 KVSHA1_WINDOW_TEST_MAIN(CommandsTest)

@@ -300,7 +300,8 @@ private slots:
     }
 
     // On a scaled screen the glyphs and the icon are drawn from pictures made for that size:
-    // 1.5 and 2 times the 16-pixel glyph, and the icon's sizes for 16, 32 and 48 at both scales.
+    // 1.5 and 2 times the 16-pixel glyph, and the icon's sizes for 16, 32 and 48 at both scales
+    // and for launchers.
     void picturesForScaledScreens()
     {
         for (const QString &Name : {u"folder"_qs, u"bulb"_qs}) {
@@ -323,7 +324,7 @@ private slots:
                     Doubled.convertToFormat(QImage::Format_ARGB32));
         }
         QList<QSize> IconSizes;
-        for (int Size : {16, 24, 32, 48, 64, 72, 96})
+        for (int Size : {16, 24, 32, 48, 64, 72, 96, 128, 256})
             IconSizes << QSize(Size, Size);
         QCOMPARE(ApplicationIcon().availableSizes(), IconSizes);
     }

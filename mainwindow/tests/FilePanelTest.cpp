@@ -616,6 +616,51 @@ private slots:
         QCOMPARE(Form.txtSHA1Value->text(), "");
     }
 
+    // GNOME Files' and Caja's script, handed several files, passes none and says how many: the
+    // window says in its language that it takes one file, and hashes nothing. A count that is
+    // not above one changes nothing.
+    void severalChosenInAFileManager_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QString>("text"); // the box, or the start of Calculate's report
+        QTest::newRow("three, English")
+            << QStringList{"/ENGLISH"} << QByteArray("3")
+            << "3 files were chosen, but the program checks one file at a time. Choose a single "
+               "file, or make a checksum list of their folder with File > Create a checksum list.";
+        QTest::newRow("two, Swedish")
+            << QStringList{"/SWEDISH"} << QByteArray("2")
+            << u"2 filer valdes, men programmet kontrollerar en fil i taget. Välj en enda fil, "
+               u"eller gör en lista med kontrollsummor över deras mapp med Arkiv > Skapa lista "
+               u"med kontrollsummor."_qs;
+        QTest::newRow("one") << QStringList{"/ENGLISH", "<a>"} << QByteArray("1") << "Done!";
+        QTest::newRow("not a number")
+            << QStringList{"/ENGLISH", "<a>"} << QByteArray("2x") << "Done!";
+    }
+    void severalChosenInAFileManager()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QString, text);
+        const QString A = m_folder->filePath("a.bin");
+        QVERIFY(WriteFile(A, Contents(100)));
+        platform::setCommandLineParameters(parameters.replaceInStrings("<a>", A));
+        const EnvScope Chosen("KVSHA1_CHOSEN_FILES", chosen);
+
+        ModalAnswerer Answerer({QMessageBox::Ok});
+        TfrmMain &Form = makeForm(false);
+        QCOMPARE(Answerer.count(), 1);
+        QVERIFY2(Answerer.box().text.startsWith(text), qPrintable(Answerer.box().text));
+        QVERIFY(Form.isVisible());
+        if (text != u"Done!") {
+            QCOMPARE(Answerer.box().text, text);
+            QCOMPARE(Answerer.box().icon, QMessageBox::Information);
+            QCOMPARE(Answerer.box().owner, &Form);
+            QCOMPARE(Form.txtFileName->text(), "");
+            QCOMPARE(Form.txtSHA1Value->text(), "");
+        }
+    }
+
     // A name from the command line that is not UTF-8 is kept as its bytes: that file is hashed, its
     // signature file is those bytes and ".SHA1". Its shown form, decoded with replacement
     // characters, names another file (the second one here) or none.

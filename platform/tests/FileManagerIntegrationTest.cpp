@@ -464,8 +464,11 @@ using ForeignSetup = bool (*)(const QByteArray &Path);
 
 // The stand-in for the program: it writes its arguments, each ended by a NUL byte, to the file
 // named by KVSHA1_TEST_RECORD, and renames it into place only when complete.
+// It records the number of chosen files that a script tells it ("chosen=N") before them.
 const QByteArray kRecorder = "#!/bin/sh\n"
-                             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > "
+                             "{ [ -z \"${KVSHA1_CHOSEN_FILES+set}\" ] || "
+                             "printf 'chosen=%s\\0' \"$KVSHA1_CHOSEN_FILES\"\n"
+                             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > "
                              "\"$KVSHA1_TEST_RECORD.part\"\n"
                              "mv \"$KVSHA1_TEST_RECORD.part\" \"$KVSHA1_TEST_RECORD\"\n";
 
@@ -769,6 +772,8 @@ private slots:
         QCOMPARE(Kde["Desktop Entry"]["Type"], "Service");
         QCOMPARE(Kde["Desktop Entry"]["MimeType"], "all/allfiles;");
         QCOMPARE(Kde["Desktop Entry"]["Actions"], "SHA1;");
+        // For one chosen file only: KIO would start one program for each.
+        QCOMPARE(Kde["Desktop Entry"]["X-KDE-MaxNumberOfUrls"], "1");
         QCOMPARE(Kde["Desktop Entry"].value("Name"), QString());
         // KIO would show an "&".
         QCOMPARE(Kde["Desktop Action SHA1"]["Name"], "SHA1!");
@@ -912,44 +917,50 @@ private slots:
 
     // GNOME Files and Caja expand % codes in a script's arguments ("100%f %u.txt" arrives as
     // "100 .txt"), and give the chosen paths unchanged in a variable of their own, each followed by
-    // a line break. The script takes the first path from there when the variable holds one line
-    // per argument, and else makes the argument whole.
+    // a line break. The script takes the path from there when the variable holds one line per
+    // argument, and else makes the argument whole. With several chosen it passes none of them and
+    // tells the program how many there were, so that the window can say that it takes one.
     void scriptsTakeThePathFromTheFileManager_data()
     {
         QTest::addColumn<QString>("variable"); // "own", "other" (the other file manager's), ""
         QTest::addColumn<QString>("paths");    // the variable's value; {} stands for the folder
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("expected"); // below the folder
+        QTest::addColumn<QStringList>("expected"); // what the program gets; {} as above
         const QString Codes = "100%f %u.txt";
         QTest::newRow("name with % codes") << "own"
                                            << "{}/" + Codes + "\n"
-                                           << QStringList{"100 .txt"} << Codes;
-        QTest::newRow("several chosen") << "own"
-                                        << "{}/" + Codes + "\n{}/b.txt\n"
-                                        << QStringList{"100 .txt", "b.txt"} << Codes;
+                                           << QStringList{"100 .txt"} << QStringList{"{}/" + Codes};
+        QTest::newRow("two chosen") << "own"
+                                    << "{}/" + Codes + "\n{}/b.txt\n"
+                                    << QStringList{"100 .txt", "b.txt"} << QStringList{"chosen=2"};
+        QTest::newRow("three chosen, from a remote folder")
+            << ""
+            << "" << QStringList{"a", "b", "c"} << QStringList{"chosen=3"};
         QTest::newRow("the other file manager's variable")
             << "other"
             << "{}/" + Codes + "\n"
-            << QStringList{"plain.txt"} << "plain.txt";
-        QTest::newRow("no variable") << ""
-                                     << "" << QStringList{"plain.txt"} << "plain.txt";
+            << QStringList{"plain.txt"} << QStringList{"{}/plain.txt"};
+        QTest::newRow("no variable")
+            << ""
+            << "" << QStringList{"plain.txt"} << QStringList{"{}/plain.txt"};
         QTest::newRow("empty, as for a remote folder")
             << "own"
-            << "" << QStringList{"plain.txt"} << "plain.txt";
+            << "" << QStringList{"plain.txt"} << QStringList{"{}/plain.txt"};
         // Two lines for one name: where the name ends cannot be told.
-        QTest::newRow("name with a line break") << "own"
-                                                << "{}/a\nb.txt\n"
-                                                << QStringList{"a\nb.txt"} << "a\nb.txt";
+        QTest::newRow("name with a line break")
+            << "own"
+            << "{}/a\nb.txt\n"
+            << QStringList{"a\nb.txt"} << QStringList{"{}/a\nb.txt"};
         QTest::newRow("no line break at the end")
             << "own"
-            << "{}/" + Codes << QStringList{"100 .txt"} << "100 .txt";
+            << "{}/" + Codes << QStringList{"100 .txt"} << QStringList{"{}/100 .txt"};
     }
     void scriptsTakeThePathFromTheFileManager()
     {
         QFETCH(QString, variable);
         QFETCH(QString, paths);
         QFETCH(QStringList, arguments);
-        QFETCH(QString, expected);
+        QFETCH(QStringList, expected);
         const QString Program = m_root->filePath("kvsha1");
         QVERIFY(writeFile(Program, kRecorder));
         QVERIFY(::chmod(QFile::encodeName(Program).constData(), 0755) == 0);
@@ -966,7 +977,7 @@ private slots:
                                    "_SCRIPT_SELECTED_FILE_PATHS=" +
                                    QString(paths).replace("{}", Folder);
             QCOMPARE(runDirectly(QStringList{Script} + arguments, Folder, Environment),
-                     QStringList{Folder + '/' + expected});
+                     QStringList(expected).replaceInStrings("{}", Folder));
         }
     }
 
@@ -1477,6 +1488,54 @@ private slots:
         QCOMPARE(Outcome.problems[0].kind, Kind::ForeignAction);
         QCOMPARE(Outcome.reached.size(), 6);
         QCOMPARE(ReadFile(thunarList()), List);
+    }
+
+    // Thunar and PCManFM-Qt read their entries only when they start: adding and removing name
+    // those of them that were reached and are installed, found on $PATH as a shell finds them.
+    void fileManagersToRestart_data()
+    {
+        // In a folder on $PATH: a program, "name/" a folder, "name!" a file that cannot run.
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<bool>("malformedList"); // Thunar's list, which leaves Thunar unreached
+        QTest::addColumn<QStringList>("restart");
+        QTest::newRow("neither") << QStringList{"nautilus", "caja"} << false << QStringList{};
+        QTest::newRow("both") << QStringList{"pcmanfm-qt", "thunar"} << false
+                              << QStringList{"thunar", "pcmanfm-qt"};
+        QTest::newRow("Thunar alone") << QStringList{"thunar"} << false << QStringList{"thunar"};
+        QTest::newRow("a folder and a file that cannot run")
+            << QStringList{"thunar/", "pcmanfm-qt!"} << false << QStringList{};
+        QTest::newRow("Thunar's list left alone")
+            << QStringList{"thunar", "pcmanfm-qt"} << true << QStringList{"pcmanfm-qt"};
+    }
+    void fileManagersToRestart()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(bool, malformedList);
+        QFETCH(QStringList, restart);
+        const QString Bin = m_root->filePath("bin");
+        QVERIFY(QDir().mkpath(Bin));
+        for (const QString &Entry : installed) {
+            const bool Plain = !Entry.endsWith(u'/') && !Entry.endsWith(u'!');
+            const QString Path = Bin + '/' + (Plain ? Entry : Entry.chopped(1));
+            if (Entry.endsWith(u'/')) {
+                QVERIFY(QDir().mkpath(Path));
+                continue;
+            }
+            QVERIFY(writeFile(Path, "#!/bin/sh\n"));
+            const mode_t Mode = Plain ? 0755 : 0644;
+            QVERIFY(::chmod(QFile::encodeName(Path).constData(), Mode) == 0);
+        }
+        if (malformedList)
+            QVERIFY(writeFile(thunarList(), "<actions><action></actions>"));
+        const EnvScope Path("PATH", QFile::encodeName(m_root->filePath("nowhere") + ':' + Bin));
+        QList<FileManager> Expected;
+        if (restart.contains("thunar"))
+            Expected << FileManager::Thunar;
+        if (restart.contains("pcmanfm-qt"))
+            Expected << FileManager::PcManFmQt;
+        QCOMPARE(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").toRestart,
+                 Expected);
+        QCOMPARE(platform::removeFileManagerIntegration().toRestart, Expected);
     }
 
     // A list that is not well-formed is left alone byte for byte and named; everything else is
