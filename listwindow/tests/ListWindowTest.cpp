@@ -292,6 +292,30 @@ private slots:
         QCOMPARE(ReadFile(List), Sha256("a") + "  a\n");
     }
 
+    // A list that is a link to a read-only file elsewhere stays so: the file it leads to is
+    // replaced, its mode kept.
+    void createReplacesThroughALink()
+    {
+        QTemporaryDir Elsewhere;
+        const QString Target = Elsewhere.filePath("kept.sha256");
+        QVERIFY(WriteFile(Target, "old"));
+        QVERIFY(::chmod(QFile::encodeName(Target).constData(), 0444) == 0);
+        const QString List = m_folder->filePath("SHA256SUMS");
+        QVERIFY(QFile::link(Target, List));
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+
+        BoxRecorder Boxes({QMessageBox::Yes});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY(Window->written());
+        QCOMPARE(QFileInfo(List).symLinkTarget(), Target);
+        QCOMPARE(ReadFile(Target), Sha256("a") + "  a\n");
+        struct stat Info {};
+        QVERIFY(::stat(QFile::encodeName(Target).constData(), &Info) == 0);
+        QCOMPARE(Info.st_mode & 07777, mode_t(0444));
+    }
+
     // Stop, Esc and closing the window end every read at once; rows done keep their verdicts,
     // and a new list is not written after a stop.
     void stop_data()
