@@ -3,6 +3,7 @@
 #include "fileio/Descriptor.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -53,10 +54,80 @@ mode_t CreationMask()
 // failure here does not undo the write.
 void SyncFolder(const std::string &Folder)
 {
-    const Descriptor F =
-        Descriptor::Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const Descriptor F = Descriptor::Open(Folder.empty() ? "." : Folder.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (F.Valid())
         ::fsync(F.Get());
+}
+
+// FolderOf is the part of Name up to and with its last slash, empty for a name in the current
+// folder: the folder that a relative link target and the temporary file are put in.
+std::string FolderOf(const std::string &Name)
+{
+    const std::size_t Slash = Name.rfind('/');
+    return Slash == std::string::npos ? std::string() : Name.substr(0, Slash + 1);
+}
+
+// kLinkLimit is the kernel's own limit on the links followed in one lookup (MAXSYMLINKS), so a
+// chain fails here where an open would fail.
+constexpr int kLinkLimit = 40;
+
+// MayFollow is the kernel's rule for links in a sticky folder that anyone may write (/tmp, with
+// fs.protected_symlinks on): only a link of the follower's own or of the folder's owner is
+// followed. Following by hand bypasses the kernel's check, so it is made here, whatever the
+// system's setting: another user's link in /tmp must not choose which file is replaced.
+bool MayFollow(const std::string &Link, const struct stat &Info)
+{
+    struct stat Folder {};
+    const std::string Name = FolderOf(Link);
+    if (::stat(Name.empty() ? "." : Name.c_str(), &Folder) != 0)
+        return false;
+    const bool Shared = (Folder.st_mode & S_ISVTX) && (Folder.st_mode & S_IWOTH);
+    return !Shared || Info.st_uid == ::geteuid() || Info.st_uid == Folder.st_uid;
+}
+
+// FollowLinks turns Name into the file that a write to Name reaches, as open(2) would follow it,
+// and gives in Old what is there: Exists is false when nothing is (a dangling link's target is
+// created, as the shell's redirection creates it).
+FileResult FollowLinks(std::string &Name, struct stat &Old, bool &Exists)
+{
+    for (int Followed = 0;; ++Followed) {
+        Exists = ::lstat(Name.c_str(), &Old) == 0;
+        if (!Exists)
+            return errno == ENOENT ? FileResult{} : FileResult::Fail(errno);
+        if (!S_ISLNK(Old.st_mode))
+            return {};
+        if (Followed == kLinkLimit)
+            return FileResult::Fail(ELOOP);
+        if (!MayFollow(Name, Old))
+            return FileResult::Fail(EACCES);
+        std::string Target(PATH_MAX, '\0');
+        const ssize_t Size = ::readlink(Name.c_str(), Target.data(), Target.size());
+        if (Size < 0)
+            return FileResult::Fail(errno);
+        if (std::size_t(Size) == Target.size())
+            return FileResult::Fail(ENAMETOOLONG);
+        Target.resize(std::size_t(Size));
+        Name = Target.front() == '/' ? Target : FolderOf(Name) + Target;
+    }
+}
+
+// KeepOwnership gives the new file the old one's owner and group where the process may (root, or
+// a member of the group), and says which mode it may keep. A group that cannot be kept gets no
+// more rights than others have, so a file shared with one group is not shared with the writer's
+// instead; set-user-ID and set-group-ID go with an owner or group that was not kept.
+mode_t KeepOwnership(int File, const struct stat &Old)
+{
+    if (::fchown(File, Old.st_uid, Old.st_gid) != 0)
+        ::fchown(File, uid_t(-1), Old.st_gid);
+    struct stat Now {};
+    const bool Known = ::fstat(File, &Now) == 0;
+    mode_t Mode = Old.st_mode & 07777;
+    if (!Known || Now.st_uid != Old.st_uid)
+        Mode &= ~mode_t(S_ISUID);
+    if (!Known || Now.st_gid != Old.st_gid)
+        Mode &= ~(mode_t(S_ISGID) | (070 & ~((Mode & 07) << 3)));
+    return Mode;
 }
 
 } // namespace
@@ -68,11 +139,15 @@ FileResult ReplaceFile(const std::string &Name, std::string_view Bytes, std::opt
     if (Name.find('\0') != std::string::npos)
         return FileResult::Fail(EINVAL);
 
-    const std::size_t Slash = Name.rfind('/');
-    const std::string Folder = Slash == std::string::npos ? "." : Name.substr(0, Slash + 1);
-    const std::string Base = Slash == std::string::npos ? Name : Name.substr(Slash + 1);
-    std::string Temporary =
-        (Slash == std::string::npos ? std::string() : Folder) + "." + Base + ".XXXXXX";
+    std::string Target = Name;
+    struct stat Old {};
+    bool Exists = false;
+    if (const FileResult Followed = FollowLinks(Target, Old, Exists); !Followed.Succeeded())
+        return Followed;
+
+    // A short name of its own, so that a temporary file fits beside a name of NAME_MAX bytes.
+    const std::string Folder = FolderOf(Target);
+    std::string Temporary = Folder + ".kvsha1-XXXXXX";
     Descriptor New(::mkostemp(Temporary.data(), O_CLOEXEC));
     if (!New.Valid())
         return FileResult::Fail(errno);
@@ -81,13 +156,16 @@ FileResult ReplaceFile(const std::string &Name, std::string_view Bytes, std::opt
         return FileResult::Fail(Error);
     };
 
-    const mode_t Permissions = Mode ? *Mode : mode_t(0666 & ~CreationMask());
+    // The ownership comes before the mode: a change of owner clears set-user-ID.
+    const mode_t Permissions = Mode     ? *Mode
+                               : Exists ? KeepOwnership(New.Get(), Old)
+                                        : mode_t(0666 & ~CreationMask());
     if (!WriteAll(New.Get(), Bytes.data(), Bytes.size()) || ::fchmod(New.Get(), Permissions) != 0 ||
         ::fsync(New.Get()) != 0)
         return Abandon(errno);
     if (New.Close() != 0)
         return Abandon(errno);
-    if (::rename(Temporary.c_str(), Name.c_str()) != 0)
+    if (::rename(Temporary.c_str(), Target.c_str()) != 0)
         return Abandon(errno);
     SyncFolder(Folder);
     return {};
@@ -114,9 +192,13 @@ FileResult ProbeReplace(const std::string &Name)
         return FileResult::Fail(ENOENT);
     if (Name.find('\0') != std::string::npos)
         return FileResult::Fail(EINVAL);
-    const std::size_t Slash = Name.rfind('/');
-    std::string Probe = (Slash == std::string::npos ? std::string() : Name.substr(0, Slash + 1)) +
-                        ".kvsha1-probe.XXXXXX";
+    // Where ReplaceFile will put its temporary file: beside the file that the links lead to.
+    std::string Target = Name;
+    struct stat Old {};
+    bool Exists = false;
+    if (const FileResult Followed = FollowLinks(Target, Old, Exists); !Followed.Succeeded())
+        return Followed;
+    std::string Probe = FolderOf(Target) + ".kvsha1-XXXXXX";
     Descriptor File(::mkostemp(Probe.data(), O_CLOEXEC));
     if (!File.Valid())
         return FileResult::Fail(errno);

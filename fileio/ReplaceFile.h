@@ -13,12 +13,27 @@
 // ReplaceFile puts a file holding Bytes under Name. The bytes go to a new hidden file in the same
 // folder, which is flushed to the disk and then renamed over Name, and the folder is flushed after
 // so that the rename itself survives a crash. The old file stays whole until the new one is
-// complete, and any failure leaves it as it was and no temporary file behind.
+// complete, and any failure leaves it as it was and no temporary file behind. The temporary name
+// is short and fixed in length, so any name that the folder takes can be replaced.
 //
-// The new file gets Mode when one is given, else the permissions of any newly created file (0666
-// less the umask). Failed with the system's reason when the folder refuses the new file, the disk
-// refuses the bytes or the name cannot be replaced (a directory of that name, for one); a name
-// that is empty or holds a NUL byte fails with ENOENT or EINVAL.
+// A symbolic link under Name is written through, as a shell's "> Name" writes: the chain of links
+// is followed (a relative target from the link's own folder), the file at its end is replaced and
+// the links stay as they were; a dangling link gets its target created. A chain of more than 40
+// links fails with ELOOP; so does a loop. In a sticky folder that anyone may write, a link is
+// followed only when it is the writer's own or the folder owner's (EACCES otherwise), as the
+// kernel itself follows links there. Other hard links of the old file keep its old bytes.
+//
+// The new file gets Mode when one is given, with the writer as owner. Without Mode a file that
+// replaces another keeps its permission bits, group and owner: the group where the writer is in
+// it (or root), the owner where the writer is root. A group that cannot be kept gets no more
+// rights than others, and set-user-ID or set-group-ID goes with an owner or group not kept. A new
+// name gets the permissions of any newly created file (0666 less the umask). A file whose mode
+// keeps its owner from writing it (0444) is replaced all the same: the folder's permission
+// decides, as for any rename. Access control lists and extended attributes are not copied.
+//
+// Failed with the system's reason when a link cannot be followed, the folder refuses the new
+// file, the disk refuses the bytes or the name cannot be replaced (a directory of that name, for
+// one); a name that is empty or holds a NUL byte fails with ENOENT or EINVAL.
 FileResult ReplaceFile(const std::string &Name, std::string_view Bytes,
                        std::optional<mode_t> Mode = std::nullopt);
 

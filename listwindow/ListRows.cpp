@@ -114,13 +114,18 @@ int ListRowModel::columnCount(const QModelIndex &Parent) const
     return Parent.isValid() ? 0 : ColumnCount;
 }
 
-QString ListRowModel::nameText(std::size_t Index) const
+QByteArray ListRowModel::nameBytes(std::size_t Index) const
 {
     if (Index >= m_verdicts.size())
-        return ShownPath(QByteArray::fromStdString(m_extra[Index - m_verdicts.size()].Name));
+        return QByteArray::fromStdString(m_extra[Index - m_verdicts.size()].Name);
     if (m_creating)
-        return ShownPath(QByteArray::fromStdString(m_run.listing().Files[Index].Name));
-    return ShownPath(QByteArray::fromStdString(m_run.list().Lines[Index].Name));
+        return QByteArray::fromStdString(m_run.listing().Files[Index].Name);
+    return QByteArray::fromStdString(m_run.list().Lines[Index].Name);
+}
+
+QString ListRowModel::nameText(std::size_t Index) const
+{
+    return ShownPath(nameBytes(Index));
 }
 
 QString ListRowModel::sizeText(std::size_t Index) const
@@ -159,6 +164,11 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
     // A reason too long for its column can be read whole in the tool tip.
     if (Role == Qt::ToolTipRole && Index.column() == ResultColumn)
         return resultText(listIndex(Index.row()));
+    // A name shown with escapes has its bytes in the tool tip.
+    if (Role == Qt::ToolTipRole && Index.column() == NameColumn) {
+        const QString Tip = RawNameTip(nameBytes(listIndex(Index.row())));
+        return Tip.isEmpty() ? QVariant() : Tip;
+    }
     if (Role != Qt::DisplayRole)
         return {};
     const std::size_t Row = listIndex(Index.row());

@@ -8,6 +8,9 @@
 // in the rows, well under a millisecond for 100,000. The view's selection follows its rows
 // through every move, so a user who selected rows to copy keeps them while the run goes on.
 //
+// Names are shown as gui/ShownName.h shows them, so that names that differ never look alike; a
+// name shown with escapes has its bytes in its tool tip.
+//
 // Files of a new list that the walk of the folder could not reach (a folder without the right to
 // read it) have no row in the run; they are rows of their own here, after the run's, as not
 // readable.
@@ -18,6 +21,7 @@
 #include "lists/ListRun.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -48,6 +52,7 @@ private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
     // rows.
     std::size_t listIndex(int Row) const { return m_order[std::size_t(Row)]; }
+    QByteArray nameBytes(std::size_t Index) const;
     QString nameText(std::size_t Index) const;
     QString sizeText(std::size_t Index) const;
     QString resultText(std::size_t Index) const;

@@ -31,6 +31,8 @@ FileResult ReadTextFile(const QByteArray &FileName, const QString &DefaultText, 
 //
 // Locked, and nothing written, while another program holds the old file's lock; Failed with the
 // system's reason when the folder refuses the new file, the disk refuses the bytes or the name
-// cannot be replaced (a directory of that name, for one). The new file gets the permissions of any
-// newly created file; nothing of the old one is kept.
+// cannot be replaced (a directory of that name, for one). As ReplaceFile does, the new file keeps
+// the old one's permissions and group, and a symbolic link is written through to its target; the
+// user has said yes to replacing the file, so a read-only one (0444) is replaced and stays
+// read-only.
 FileResult WriteTextFile(const QByteArray &FileName, const QString &Text);

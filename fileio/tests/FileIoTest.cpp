@@ -7,6 +7,7 @@
 #include "fileio/ReplaceFile.h"
 #include "fileio/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,10 +15,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -152,6 +156,177 @@ TEST(ReplaceFileTest, FailureLeavesTheOldStateAndNoTemporary)
         fs::permissions(Dir / "", fs::perms::owner_all);
         EXPECT_EQ(Contents(Dir / "old"), "old");
     }
+}
+
+struct stat Lstat(const std::string &Name)
+{
+    struct stat Info {};
+    EXPECT_EQ(::lstat(Name.c_str(), &Info), 0) << Name;
+    return Info;
+}
+
+// OtherGroup is a group that a new file of this process would not get: root may give a file any
+// group, anyone else only one of their own.
+std::optional<gid_t> OtherGroup()
+{
+    if (::geteuid() == 0) {
+        const struct group *Daemon = ::getgrnam("daemon");
+        return Daemon && Daemon->gr_gid != ::getegid() ? std::optional(Daemon->gr_gid)
+                                                       : std::nullopt;
+    }
+    std::vector<gid_t> Groups(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    Groups.resize(std::size_t(std::max(::getgroups(int(Groups.size()), Groups.data()), 0)));
+    for (const gid_t Group : Groups)
+        if (Group != ::getegid())
+            return Group;
+    return std::nullopt;
+}
+
+TEST(ReplaceFileTest, KeepsTheOldFilesModeAndGroup)
+{
+    Folder Dir;
+    const std::string Name = Dir / "SHA256SUMS";
+    for (const mode_t Mode : {0444, 0200, 0640, 0604}) {
+        SCOPED_TRACE(Mode);
+        Put(Name, "old");
+        ASSERT_EQ(::chmod(Name.c_str(), Mode), 0);
+        ASSERT_TRUE(ReplaceFile(Name, "new").Succeeded());
+        EXPECT_EQ(Contents(Name), "new");
+        EXPECT_EQ(Permissions(Name), Mode);
+        EXPECT_EQ(Lstat(Name).st_uid, ::geteuid());
+    }
+    // A Mode asked for wins over the old file's.
+    ASSERT_TRUE(ReplaceFile(Name, "x", 0600).Succeeded());
+    EXPECT_EQ(Permissions(Name), 0600u);
+
+    const std::optional<gid_t> Group = OtherGroup();
+    if (!Group)
+        GTEST_SKIP() << "no group here other than the process's own to keep";
+    ASSERT_EQ(::chown(Name.c_str(), uid_t(-1), *Group), 0);
+    ASSERT_EQ(::chmod(Name.c_str(), 02640), 0);
+    ASSERT_TRUE(ReplaceFile(Name, "grouped").Succeeded());
+    EXPECT_EQ(Lstat(Name).st_gid, *Group);
+    EXPECT_EQ(Permissions(Name), 02640u);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"SHA256SUMS"});
+}
+
+// Each case links "list" to a file somewhere else; Target is where the bytes must end up.
+struct LinkCase {
+    const char *Title;
+    std::vector<std::pair<std::string, std::string>> Links; // name in the folder, link text
+    std::string Target;
+    bool TargetExists;
+};
+
+TEST(ReplaceFileTest, WritesThroughSymbolicLinks)
+{
+    const std::vector<LinkCase> Cases = {
+        {"relative", {{"list", "sub/real"}}, "sub/real", true},
+        {"absolute", {{"list", "<dir>/sub/real"}}, "sub/real", true},
+        // Each relative text is read from its own link's folder.
+        {"chain",
+         {{"list", "sub/hop"}, {"sub/hop", "../other/hop"}, {"other/hop", "../sub/real"}},
+         "sub/real",
+         true},
+        {"dangling", {{"list", "sub/new"}}, "sub/new", false},
+    };
+    for (const LinkCase &Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        Folder Dir;
+        fs::create_directory(Dir / "sub");
+        fs::create_directory(Dir / "other");
+        if (Case.TargetExists) {
+            Put(Dir / Case.Target, "old");
+            ASSERT_EQ(::chmod((Dir / Case.Target).c_str(), 0444), 0);
+        }
+        std::vector<std::string> Texts;
+        for (auto [Link, Text] : Case.Links) {
+            if (Text.starts_with("<dir>"))
+                Text = Dir / Text.substr(6);
+            Texts.push_back(Text);
+            ASSERT_EQ(::symlink(Text.c_str(), (Dir / Link).c_str()), 0);
+        }
+
+        ASSERT_TRUE(ReplaceFile(Dir / "list", "new").Succeeded());
+        EXPECT_EQ(Contents(Dir / Case.Target), "new");
+        EXPECT_FALSE(S_ISLNK(Lstat(Dir / Case.Target).st_mode));
+        for (std::size_t I = 0; I < Case.Links.size(); ++I)
+            EXPECT_EQ(fs::read_symlink(Dir / Case.Links[I].first).string(), Texts[I]);
+        if (Case.TargetExists) {
+            EXPECT_EQ(Permissions(Dir / Case.Target), 0444u);
+        }
+        std::size_t Count = 0;
+        for (const auto &Entry : fs::recursive_directory_iterator(Dir / ""))
+            Count += Entry.path().filename().string().starts_with(".");
+        EXPECT_EQ(Count, 0u) << "a temporary file was left";
+    }
+}
+
+TEST(ReplaceFileTest, LinksThatLeadNowhereFail)
+{
+    Folder Dir;
+    ASSERT_EQ(::symlink("self", (Dir / "self").c_str()), 0);
+    ASSERT_EQ(::symlink("b", (Dir / "a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", (Dir / "b").c_str()), 0);
+    ASSERT_EQ(::symlink("missing/file", (Dir / "nowhere").c_str()), 0);
+    // 40 links in a row are followed, as the kernel follows them; the 41st is one too many.
+    for (int I = 0; I < 41; ++I)
+        ASSERT_EQ(::symlink(("hop" + std::to_string(I + 1)).c_str(),
+                            (Dir / ("hop" + std::to_string(I))).c_str()),
+                  0);
+    const std::vector<std::string> Before = Dir.Entries();
+
+    EXPECT_EQ(ReplaceFile(Dir / "self", "x").Error, ELOOP);
+    EXPECT_EQ(ReplaceFile(Dir / "a", "x").Error, ELOOP);
+    EXPECT_EQ(ReplaceFile(Dir / "nowhere", "x").Error, ENOENT);
+    EXPECT_EQ(ReplaceFile(Dir / "hop0", "x").Error, ELOOP);
+    EXPECT_EQ(Dir.Entries().size(), Before.size());
+    ASSERT_TRUE(ReplaceFile(Dir / "hop1", "x").Succeeded());
+    EXPECT_EQ(Contents(Dir / "hop41"), "x");
+}
+
+// In a sticky folder that anyone may write, another user's link does not choose what is written.
+TEST(ReplaceFileTest, FollowsNoStrangersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link of another user's";
+    // getpwnam keeps its answer in one place that the next call overwrites.
+    const struct passwd *Found = ::getpwnam("daemon");
+    const std::optional<uid_t> Stranger = Found ? std::optional(Found->pw_uid) : std::nullopt;
+    Found = ::getpwnam("nobody");
+    const std::optional<uid_t> Owner = Found ? std::optional(Found->pw_uid) : std::nullopt;
+    if (!Stranger || !Owner)
+        GTEST_SKIP() << "no users daemon and nobody here";
+    Folder Dir;
+    const std::string Shared = Dir / "tmp";
+    fs::create_directory(Shared);
+    ASSERT_EQ(::chown(Shared.c_str(), *Owner, gid_t(-1)), 0);
+    ASSERT_EQ(::chmod(Shared.c_str(), 01777), 0);
+    Put(Dir / "victim", "precious");
+    const std::string Link = Shared + "/list";
+    ASSERT_EQ(::symlink((Dir / "victim").c_str(), Link.c_str()), 0);
+    ASSERT_EQ(::lchown(Link.c_str(), *Stranger, gid_t(-1)), 0);
+
+    EXPECT_EQ(ReplaceFile(Link, "new").Error, EACCES);
+    EXPECT_EQ(Contents(Dir / "victim"), "precious");
+    // The folder's owner may lead the way.
+    ASSERT_EQ(::lchown(Link.c_str(), *Owner, gid_t(-1)), 0);
+    ASSERT_TRUE(ReplaceFile(Link, "new").Succeeded());
+    EXPECT_EQ(Contents(Dir / "victim"), "new");
+}
+
+// The temporary file's name fits beside any name the folder takes, up to NAME_MAX bytes.
+TEST(ReplaceFileTest, WritesTheLongestNames)
+{
+    Folder Dir;
+    for (const std::size_t Length : {248u, 255u}) {
+        const std::string Name = Dir / std::string(Length - 4, 'n') + ".sha";
+        for (const char *Bytes : {"new", "replaced"}) {
+            ASSERT_TRUE(ReplaceFile(Name, Bytes).Succeeded()) << Length;
+            EXPECT_EQ(Contents(Name), Bytes);
+        }
+    }
+    EXPECT_EQ(Dir.Entries().size(), 2u);
 }
 
 TEST(LockForReplacingTest, RefusesAFileInUseAndHoldsTheLock)

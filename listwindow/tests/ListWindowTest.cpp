@@ -25,6 +25,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -185,12 +186,12 @@ private slots:
             Names << Name;
             Results << Result;
         }
-        // Not OK first, by verdict, then the list's order; the name that is not UTF-8 shows with
-        // a replacement character.
+        // Not OK first, by verdict, then the list's order; the name that is not UTF-8 shows its
+        // byte as ls shows it.
         QCOMPARE(Names, (QStringList{u"shattered.bin"_qs, u"changed.txt"_qs, u"folder"_qs,
                                      u"locked.txt"_qs, u"missing.txt"_qs, u"long.iso"_qs,
                                      u"this is no checksum line"_qs, u"ok256.txt"_qs, u"ok1.txt"_qs,
-                                     u"../x"_qs, u"caf\uFFFD.txt"_qs}));
+                                     u"../x"_qs, u"caf\\351.txt"_qs}));
         QCOMPARE(Results, results);
         QCOMPARE(Window->lblSummary->text(), summary);
         QCOMPARE(Window->btnStop->text(), language == u"/ENGLISH" ? u"&Close"_qs : u"&Stäng"_qs);
@@ -300,6 +301,39 @@ private slots:
         QCOMPARE(Output.count(": OK"), 5);
     }
 
+    // Names that would look alike, or be shown in another order, are told apart in the table;
+    // the tool tip of an escaped name holds its bytes.
+    void namesThatLookAlike()
+    {
+        const QByteArray Base = QFile::encodeName(m_folder->path()) + '/';
+        const QList<QByteArray> Names{"caf\xe5", "caf\xef\xbf\xbd", "photo\xe2\x80\xaegpj.exe",
+                                      "plain name"};
+        const auto Unlink = qScopeGuard([&] {
+            for (const QByteArray &Name : Names)
+                ::unlink(Base + Name);
+        });
+        for (const QByteArray &Name : Names)
+            QVERIFY(WriteNamed(Base + Name, Name));
+
+        BoxRecorder Boxes({QMessageBox::Ok});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, Base.chopped(1));
+        QVERIFY(WaitFinished(Window));
+        QMap<QString, QVariant> Tips;
+        const QAbstractItemModel &Model = *Window->tblRows->model();
+        for (int Row = 0; Row < Model.rowCount(); ++Row) {
+            const QModelIndex Name = Model.index(Row, ListRowModel::NameColumn);
+            Tips.insert(Name.data().toString(), Name.data(Qt::ToolTipRole));
+        }
+        QCOMPARE(Tips, (QMap<QString, QVariant>{
+                           {u"caf\\345"_qs, u"63 61 66 E5"_qs},
+                           {u"caf\uFFFD"_qs, QVariant()},
+                           {u"photo\\342\\200\\256gpj.exe"_qs,
+                            u"70 68 6F 74 6F E2 80 AE 67 70 6A 2E 65 78 65"_qs},
+                           {u"plain name"_qs, QVariant()},
+                       }));
+    }
+
     // A file of the list's name is replaced only after the user said yes.
     void createAsksBeforeReplacing()
     {
@@ -321,6 +355,31 @@ private slots:
         TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
         QVERIFY(WaitFinished(Window));
         QCOMPARE(ReadFile(List), Sha256("a") + "  a\n");
+    }
+
+    // A list that is a link to a read-only file elsewhere stays so: the file it leads to is
+    // replaced, its mode kept.
+    void createReplacesThroughALink()
+    {
+        QTemporaryDir Elsewhere;
+        const QString Target = Elsewhere.filePath("kept.sha256");
+        QVERIFY(WriteFile(Target, "old"));
+        QVERIFY(::chmod(QFile::encodeName(Target).constData(), 0444) == 0);
+        const QString List = m_folder->filePath("SHA256SUMS");
+        QVERIFY(QFile::link(Target, List));
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+
+        BoxRecorder Boxes({QMessageBox::Yes});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY2(Window->lblSummary->text().contains(u"was written."_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QCOMPARE(QFileInfo(List).symLinkTarget(), Target);
+        QCOMPARE(ReadFile(Target), Sha256("a") + "  a\n");
+        struct stat Info {};
+        QVERIFY(::stat(QFile::encodeName(Target).constData(), &Info) == 0);
+        QCOMPARE(Info.st_mode & 07777, mode_t(0444));
     }
 
     // Stop, Esc and closing the window end every read at once; rows done keep their verdicts,

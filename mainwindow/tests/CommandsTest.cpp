@@ -3,6 +3,7 @@
 // the About box.
 
 #include "gui/Application.h"
+#include "gui/ShownName.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/tests/MainWindowFixture.h"
 #include "testsupport/Titles.h"
@@ -486,8 +487,9 @@ private slots:
             const QString Refused =
                 u"Kunde inte skriva %1: filen rymmer bara UTF-8-text, och programmets sökväg "
                 u"%2 är inte giltig UTF-8"_qs;
-            const QString Shown = QString::fromUtf8(Program);
-            QVERIFY(Shown.contains(u"/caf\uFFFD/"));
+            // The path's byte that is not UTF-8 is shown as ls shows it.
+            const QString Shown = ShownPath(Program);
+            QVERIFY(Shown.contains(u"/caf\\345/"));
             QCOMPARE(Boxes.box().text,
                      u"Integreringen med filhanterarna kunde inte läggas till/uppdateras.\n\n"_qs +
                          Refused.arg(path(kServiceMenu), Shown) + u'\n' +
