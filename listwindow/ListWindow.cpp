@@ -121,26 +121,7 @@ void TfrmList::SetUpControls()
                  : IIf(Swedish, QStringLiteral("Lista: %1"), QStringLiteral("List: %1"))
                        .arg(ShownPath(m_job.ListName)));
 
-    tblRows = new QTableView(this);
-    tblRows->setObjectName(QStringLiteral("tblRows"));
-    tblRows->setModel(m_rows.get());
-    tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tblRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblRows->setWordWrap(false);
-    tblRows->setAlternatingRowColors(true);
-    tblRows->verticalHeader()->hide();
-    // Rows of one height need no measuring: a hundred thousand rows scroll as fast as ten.
-    tblRows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblRows->verticalHeader()->setDefaultSectionSize(tblRows->fontMetrics().height() + 6);
-    tblRows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    tblRows->horizontalHeader()->setStretchLastSection(true);
-    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
-    tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
-    tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
-    // Tab leaves the table for the button, as in every dialog, instead of walking its cells.
-    tblRows->setTabKeyNavigation(false);
-    tblRows->installEventFilter(this);
+    SetUpTable();
 
     prgBytes = new QProgressBar(this);
     prgBytes->setObjectName(QStringLiteral("prgBytes"));
@@ -182,6 +163,31 @@ void TfrmList::SetUpControls()
     });
     setAcceptDrops(true);
     tblRows->setFocus();
+}
+
+void TfrmList::SetUpTable()
+{
+    const bool Swedish = IsSwedish();
+    tblRows = new QTableView(this);
+    tblRows->setObjectName(QStringLiteral("tblRows"));
+    tblRows->setModel(m_rows.get());
+    tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tblRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblRows->setWordWrap(false);
+    tblRows->setAlternatingRowColors(true);
+    tblRows->verticalHeader()->hide();
+    // Rows of one height need no measuring: a hundred thousand rows scroll as fast as ten.
+    tblRows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblRows->verticalHeader()->setDefaultSectionSize(tblRows->fontMetrics().height() + 6);
+    tblRows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    tblRows->horizontalHeader()->setStretchLastSection(true);
+    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
+    tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
+    tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
+    // Tab leaves the table for the button, as in every dialog, instead of walking its cells.
+    tblRows->setTabKeyNavigation(false);
+    tblRows->installEventFilter(this);
 }
 
 void TfrmList::PlaceOnScreen()

@@ -94,6 +94,7 @@ protected:
 
 private:
     void SetUpControls();
+    void SetUpTable();
     void PlaceOnScreen();
     bool succeeded() const;
     void Refresh();
