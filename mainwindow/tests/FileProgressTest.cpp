@@ -205,9 +205,11 @@ private slots:
                  qPrintable(QString::number(Progress.first().at)));
         for (qsizetype I = 0; I < Progress.size(); ++I) {
             QVERIFY2(Expected.match(Progress[I].text).hasMatch(), qPrintable(Progress[I].text));
-            // A timer may fire a little early, never a fifth early.
-            if (I > 0)
-                QVERIFY(Progress[I].at - Progress[I - 1].at >= kProgressShownEvery.count() * 4 / 5);
+            // Never more often than the timer's period: a timer may fire a little early, never a
+            // fifth early. Counted from the first, because a timer that fired late (a busy
+            // machine) keeps to its schedule and fires the next time sooner.
+            QVERIFY2(Progress[I].at - Progress[0].at >= I * kProgressShownEvery.count() * 4 / 5,
+                     qPrintable(QString::number(Progress[I].at - Progress[0].at)));
         }
         QVERIFY2(Progress.last().text.contains(u'–'), qPrintable(Progress.last().text));
         QCOMPARE(Box.entries[Box.entries.size() - 2].text, QString());
