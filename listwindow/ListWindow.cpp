@@ -14,6 +14,7 @@
 #include "listwindow/ListPlace.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -40,6 +41,16 @@ namespace {
 // The bar counts in thousandths: finer than any screen shows it, coarse enough for an int.
 constexpr int kBarSteps = 1000;
 
+// WindowAccessible makes a list window a window to screen readers, named by its title: a plain
+// top-level widget would be a nameless filler to them, where the user expects a frame as every
+// other window is.
+QAccessibleInterface *WindowAccessible(const QString &ClassName, QObject *Object)
+{
+    if (ClassName != QLatin1String("TfrmList") || !Object || !Object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(Object), QAccessible::Window);
+}
+
 // Counts are written with the grouping of the program's language: "1,234" and "1 234".
 QString Count(std::size_t Number)
 {
@@ -58,6 +69,11 @@ TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ApplicationIcon());
+    static const bool Accessible = [] {
+        QAccessible::installFactory(WindowAccessible);
+        return true;
+    }();
+    (void)Accessible;
     std::vector<FolderProblem> Unreached;
     if (m_job.What == ListJob::Kind::Check) {
         m_run.startCheck(m_job.ListName.toStdString(), std::move(m_job.List));

@@ -60,6 +60,7 @@ struct ListJob {
 };
 
 class TfrmList : public QWidget {
+    Q_OBJECT
 public:
     // The window starts its job at once; show() it after.
     explicit TfrmList(ListJob Job);

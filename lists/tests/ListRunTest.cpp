@@ -6,6 +6,7 @@
 
 #include "digest/tests/CollisionFixtures.h"
 #include "fileio/Descriptor.h"
+#include "fileio/FileAccess.h"
 #include "testsupport/SlowDisk.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -319,6 +321,41 @@ TEST_F(ListRunTest, StopEndsEveryReadSoon)
     EXPECT_GE(Counts.of(ListVerdict::Stopped), 1U);
     EXPECT_EQ(Counts.of(ListVerdict::OK) + Counts.of(ListVerdict::Stopped), List.Lines.size());
     EXPECT_EQ(Counts.of(ListVerdict::Pending), 0U);
+}
+
+// A file holds the run's lease only while it is read: one that is done takes another program's
+// non-blocking open for writing at once, while the run still reads the rest.
+TEST_F(ListRunTest, AFileDoneIsFreeAgain)
+{
+    ParsedChecksumList List;
+    const std::string Small = "small", Large(1 << 20, 'x');
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA1, "done", DigestOf(DigestAlgorithm::SHA1, Small)));
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA1, "later", DigestOf(DigestAlgorithm::SHA1, Large)));
+    Write("done", Small);
+    Write("later", Large);
+    {
+        LockedReadFile Probe;
+        ASSERT_TRUE(Probe.Open(Path("done")).Succeeded());
+        if (!Probe.Leased())
+            GTEST_SKIP() << "this file system lends no leases";
+    }
+    ListRun Run(SlowDisk([](std::size_t) { return 20ms; }));
+    Run.setThreads(1);
+    Run.startCheck(Path("SHA1SUMS"), List);
+    const auto Deadline = std::chrono::steady_clock::now() + 20s;
+    while (Run.row(0).Verdict == ListVerdict::Pending &&
+           std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(Run.row(0).Verdict, ListVerdict::OK);
+    ASSERT_EQ(Run.row(1).Verdict, ListVerdict::Pending);
+    const int Writer = ::open(Path("done").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(Writer, 0) << std::strerror(errno);
+    if (Writer >= 0)
+        ::close(Writer);
+    Run.stop();
+    Run.wait();
 }
 
 // With more than one core the files are read side by side: a disk that counts the reads under way

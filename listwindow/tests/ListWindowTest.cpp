@@ -578,6 +578,20 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
     }
 
+    // To a screen reader the list window is a window named by its title, as every window is, not
+    // a nameless filler.
+    void accessibleWindow()
+    {
+        const QString List = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(List, Sha1("") + "  missing\n"));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(List));
+        QVERIFY(WaitFinished(Window));
+        QAccessibleInterface *Accessible = QAccessible::queryAccessibleInterface(Window);
+        QVERIFY(Accessible);
+        QCOMPARE(Accessible->role(), QAccessible::Window);
+        QCOMPARE(Accessible->text(QAccessible::Name), Window->windowTitle());
+    }
+
     // A new list over an old one: one that keeps every file of the old list replaces it; one that
     // drops some replaces it only when the user agrees at the end, seeing how many it keeps; one
     // that keeps none (every file held by another program, say) never does. The old list stays
