@@ -21,6 +21,7 @@
 #include "gui/FileFailure.h"
 #include "gui/Kitbox.h"
 #include "gui/MessageBoxes.h"
+#include "gui/ShownName.h"
 #include "mainwindow/ChecksumList.h"
 #include "mainwindow/InputLimit.h"
 #include "mainwindow/TextFile.h"
@@ -81,13 +82,13 @@ void TfrmMain::LoadListedDigest(const QByteArray &FileName)
                                      "summor och ger därför inget svar."),
                       QStringLiteral("The checksum list \"%1\" has lines for \"%2\" with different "
                                      "digests, so it gives no answer."))
-                      .arg(QFile::decodeName(Search.ConflictingList),
-                           QFile::decodeName(FileName.mid(FileName.lastIndexOf('/') + 1))),
+                      .arg(ShownPath(Search.ConflictingList),
+                           ShownPath(FileName.mid(FileName.lastIndexOf('/') + 1))),
                   QString());
         return;
     }
     // A list that could not be read may have held the line, so "none" would not be the truth.
-    const QString List = QFile::decodeName(Search.FailedList);
+    const QString List = ShownPath(Search.FailedList);
     if (Search.Failure.Status == FileStatus::Failed && Search.Failure.Error == EFBIG)
         ShowError(this,
                   IIf(IsSwedish(),
@@ -137,7 +138,7 @@ void TfrmMain::txtSHA1ValueKeyDown(int Key, Qt::KeyboardModifiers)
         ShowError(this,
                   IIf(IsSwedish(), QStringLiteral("Signatur-filen \"%1\" kunde inte skrivas: %2."),
                       QStringLiteral("The signature file \"%1\" could not be written: %2."))
-                      .arg(QFile::decodeName(Name), FileFailureReason(Written)),
+                      .arg(ShownPath(Name), FileFailureReason(Written)),
                   QString());
 }
 
@@ -162,7 +163,7 @@ void TfrmMain::txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers)
                   IIf(IsSwedish(),
                       QStringLiteral("Filen \"%1\" är för stor för att vara en signatur-fil."),
                       QStringLiteral("The file \"%1\" is too large to be a signature file."))
-                      .arg(QFile::decodeName(Name)),
+                      .arg(ShownPath(Name)),
                   QString());
         return;
     }
@@ -170,7 +171,7 @@ void TfrmMain::txtSHA1ValueCompareKeyDown(int Key, Qt::KeyboardModifiers)
         ShowError(this,
                   IIf(IsSwedish(), QStringLiteral("Signatur-filen \"%1\" kunde inte läsas: %2."),
                       QStringLiteral("The signature file \"%1\" could not be read: %2."))
-                      .arg(QFile::decodeName(Name), FileFailureReason(Read)),
+                      .arg(ShownPath(Name), FileFailureReason(Read)),
                   QString());
         return;
     }
