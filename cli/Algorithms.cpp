@@ -1,31 +1,35 @@
 #include "cli/Algorithms.h"
 
+#include <array>
+
 namespace {
 
-constexpr CliAlgorithm kAlgorithms[] = {
-    {"sha1", "SHA1", DigestAlgorithm::SHA1},
-    {"sha256", "SHA256", DigestAlgorithm::SHA256},
-};
+// The rows, made once from the table of algorithms in its order: SHA-1, the default, first.
+const std::array<CliAlgorithm, kAlgorithmCount> &Rows()
+{
+    static const std::array<CliAlgorithm, kAlgorithmCount> All = [] {
+        std::array<CliAlgorithm, kAlgorithmCount> Made{};
+        for (const AlgorithmInfo &Row : AlgorithmInfos())
+            Made[std::size_t(Row.Algorithm)] = {Row.CksumName, Row.Tag, Row.Algorithm};
+        return Made;
+    }();
+    return All;
+}
 
 } // namespace
 
 std::span<const CliAlgorithm> CliAlgorithms()
 {
-    return kAlgorithms;
+    return Rows();
 }
 
 const CliAlgorithm *FindCliAlgorithm(std::string_view Name)
 {
-    for (const CliAlgorithm &Row : kAlgorithms)
-        if (Name == Row.Name)
-            return &Row;
-    return nullptr;
+    const std::optional<DigestAlgorithm> Algorithm = AlgorithmByCksumName(Name);
+    return Algorithm ? &Rows()[std::size_t(*Algorithm)] : nullptr;
 }
 
 const CliAlgorithm &CliAlgorithmOf(DigestAlgorithm Algorithm)
 {
-    for (const CliAlgorithm &Row : kAlgorithms)
-        if (Row.Algorithm == Algorithm)
-            return Row;
-    return kAlgorithms[0];
+    return Rows()[std::size_t(Algorithm)];
 }

@@ -1,7 +1,7 @@
-// The algorithms that kvsha1sum computes, one row each: the name that -a takes (as GNU's
-// `cksum -a` spells it), the word of its BSD lines and of GNU's messages, and the engine's own
-// name for it. Every question of the command line about an algorithm reads this table, so another
-// algorithm that the engine learns is one more row here.
+// The algorithms that kvsha1sum computes, one row each, as the command line sees the table of
+// algorithms (digest/Algorithms.h): the name that -a takes (as GNU's `cksum -a` spells it), the
+// word of its BSD lines and of GNU's messages, and the engine's own name for it. Another algorithm
+// of the table is one here too.
 
 #pragma once
 
@@ -16,7 +16,7 @@ struct CliAlgorithm {
     DigestAlgorithm Algorithm;
 };
 
-// CliAlgorithms lists every row; the first is the default.
+// CliAlgorithms lists every row, in the table's order; the first (SHA-1) is the default.
 std::span<const CliAlgorithm> CliAlgorithms();
 
 // FindCliAlgorithm is the row that -a NAME means, or nullptr.

@@ -72,16 +72,29 @@ std::string ShownName(const std::string &Name)
     return Shown;
 }
 
-// Restrict turns the digest lines of other algorithms than -a's into lines not checked.
+// Restrict holds the digest lines to -a's algorithm, as GNU's tools read a list of theirs: a line
+// of its length is of it, every other is not checked. Without -a, as sha1sum and sha256sum side
+// by side, the lines of SHA-1's and SHA-256's lengths are of those, and the rest are not checked.
 void Restrict(const CliOptions &Options, ParsedChecksumList &List)
 {
-    if (!Options.AlgorithmGiven)
-        return;
-    for (ListLine &Line : List.Lines)
-        if (Line.Kind == ListLineKind::Digest && Line.Algorithm != Options.Algorithm->Algorithm) {
+    for (ListLine &Line : List.Lines) {
+        if (Line.Kind != ListLineKind::Digest)
+            continue;
+        DigestAlgorithm Taken = Line.Algorithm;
+        if (Options.AlgorithmGiven && Line.Candidates.contains(Options.Algorithm->Algorithm))
+            Taken = Options.Algorithm->Algorithm;
+        const bool Checked = Options.AlgorithmGiven ? Taken == Options.Algorithm->Algorithm
+                                                    : Taken == DigestAlgorithm::SHA1 ||
+                                                          Taken == DigestAlgorithm::SHA256;
+        if (!Checked) {
             Line.Kind = ListLineKind::OtherAlgorithm;
-            Line.AlgorithmName = CliAlgorithmOf(Line.Algorithm).Tag;
+            Line.AlgorithmName = Options.AlgorithmGiven ? Info(Taken).Tag : Info(Taken).Name;
+            continue;
         }
+        Line.Algorithm = Taken;
+        Line.Candidates = {Taken};
+        Line.Certain = true;
+    }
 }
 
 std::string Counted(std::size_t Count, const char *One, const char *Many)

@@ -88,7 +88,7 @@ bool PrintStream(const CliOptions &Options, const std::string &Name, Output &Out
         Out.nameMessage(Name, ResultFailureText(Result.Outcome));
         return false;
     }
-    Out.write(DigestLine(Options, Algorithm, Result.Digest.data(), Name));
+    Out.write(DigestLine(Options, Algorithm, Result.digest().bytes().data(), Name));
     if (Result.AttackFound)
         Out.nameMessage(Name, "holds a SHA-1 collision attack");
     return !Result.AttackFound;
@@ -108,7 +108,7 @@ bool PrintRow(const CliOptions &Options, const ListRun &Run, const Item &Next, O
         Out.nameMessage(Next.Name, FailureText(Row));
         return false;
     }
-    Out.write(DigestLine(Options, Run.algorithm(), Run.digest(Next.Row).data(), Next.Name));
+    Out.write(DigestLine(Options, Run.algorithm(), Run.digest(Next.Row).bytes().data(), Next.Name));
     if (Row.Verdict == ListVerdict::AttackFound) {
         Out.nameMessage(Next.Name, "holds a SHA-1 collision attack");
         return false;

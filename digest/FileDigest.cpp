@@ -1,7 +1,6 @@
-// The file digest for both algorithms: the caller's side (reports, pauses, stop and byte count),
+// The file digest for every algorithm: the caller's side (reports, pauses, stop and byte count),
 // the pieces as the read-ahead or this thread reads them, and the one loop that digests them,
-// written once over what digests a piece (SHA-1 alone, SHA-1 watched for collision attacks, or
-// SHA-256).
+// written once over what digests a piece (digest/internal/Digesters.h).
 
 #include "digest/FileDigest.h"
 
@@ -9,6 +8,7 @@
 #include "digest/internal/AttackWatch.h"
 #include "digest/internal/ByteSource.h"
 #include "digest/internal/CollisionDetect.h"
+#include "digest/internal/Digesters.h"
 #include "digest/internal/Piece.h"
 #include "digest/internal/ReadAhead.h"
 #include "digest/internal/SourceWrapper.h"
@@ -240,68 +240,6 @@ private:
     std::uint64_t m_Position = 0;
 };
 
-// The digesters: each takes the pieces in update and writes the digest in finish. kFilter says
-// whether its pieces need the collision filter's candidates; spareWork is what it would hand to
-// the read-ahead's thread, if anything.
-class SHA1Digester {
-public:
-    static constexpr bool kFilter = false;
-    SpareWork *spareWork() { return nullptr; }
-    SHA1Digester() { SHA1Init(m_Context); }
-    void update(const Piece &P, std::uint32_t Length)
-    {
-        UpdateFetchingAhead(m_Context, P.Data, Length, P.FetchEnd);
-    }
-    void finish(FileDigestResult &Result)
-    {
-        TSHA1Digest Digest;
-        SHA1Final(m_Context, Digest);
-        std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
-    }
-
-protected:
-    TSHA1Context m_Context;
-};
-
-// The same digest with every block checked for a collision attack on its way through.
-class WatchedSHA1Digester : public SHA1Digester {
-public:
-    static constexpr bool kFilter = true;
-    SpareWork *spareWork() { return m_Watch.get(); }
-    void update(const Piece &P, std::uint32_t Length) { m_Watch->update(m_Context, P, Length); }
-    void finish(FileDigestResult &Result)
-    {
-        Result.AttackFound = m_Watch->finish(m_Context);
-        SHA1Digester::finish(Result);
-    }
-
-private:
-    // Its queue of checks is too large for the stack of a thread that a caller started. Left
-    // unwritten until a job fills it: zeroing the whole queue would cost a small file more than
-    // its digest.
-    const std::unique_ptr<AttackWatch> m_Watch = std::make_unique_for_overwrite<AttackWatch>();
-};
-
-class SHA256Digester {
-public:
-    static constexpr bool kFilter = false;
-    SpareWork *spareWork() { return nullptr; }
-    SHA256Digester() { SHA256Init(m_Context); }
-    void update(const Piece &P, std::uint32_t Length)
-    {
-        UpdateFetchingAhead(m_Context, P.Data, Length, P.FetchEnd);
-    }
-    void finish(FileDigestResult &Result)
-    {
-        TSHA256Digest Digest;
-        SHA256Final(m_Context, Digest);
-        std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
-    }
-
-private:
-    TSHA256Context m_Context;
-};
-
 // DigestPieces digests the pieces of File, read through Source, with Digester up to the end of
 // the file, and reports, pauses, stops and counts in Shown. Done when the end came at the size the
 // file was opened with; how it ended otherwise. The reader is stopped whichever way it ends.
@@ -377,7 +315,7 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
         return Result;
     }
 
-    Digester Digest;
+    Digester Digest(Request.Algorithms);
     LockedReadFile File;
     if (Result.Outcome = File.Open(FileName); !Result.Outcome.Succeeded())
         return Result;
@@ -419,11 +357,18 @@ FileDigestResult kvsha1::internal::DigestFile(const std::string &FileName,
                                               const FileDigestRequest &Request,
                                               const FileSourceWrapper &Wrap)
 {
-    if (Request.Algorithm == DigestAlgorithm::SHA256)
+    // One own engine alone is digested without the set's loop over its members, which keeps the
+    // two algorithms that matter most exactly as fast as they were alone.
+    const DigestSet Set = Request.Algorithms;
+    const bool Watched = Request.CheckAttack && Set.contains(DigestAlgorithm::SHA1);
+    if (Set == DigestSet{DigestAlgorithm::SHA256})
         return DigestWith<SHA256Digester>(FileName, Request, Wrap);
-    if (Request.CheckAttack)
-        return DigestWith<WatchedSHA1Digester>(FileName, Request, Wrap);
-    return DigestWith<SHA1Digester>(FileName, Request, Wrap);
+    if (Set == DigestSet{DigestAlgorithm::SHA1} || Set.empty())
+        return Watched ? DigestWith<WatchedSHA1Digester>(FileName, Request, Wrap)
+                       : DigestWith<SHA1Digester>(FileName, Request, Wrap);
+    if (Watched)
+        return DigestWith<SetDigester<WatchedSHA1Digester>>(FileName, Request, Wrap);
+    return DigestWith<SetDigester<SHA1Digester>>(FileName, Request, Wrap);
 }
 
 FileDigestResult DigestFile(const std::string &FileName, const FileDigestRequest &Request)

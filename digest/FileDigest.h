@@ -1,33 +1,28 @@
-// The digest of a file's contents in either algorithm, for callers that hash many files at once
-// (the list window) as well as for the main window, whose SHA1File is this with SHA-1.
+// The digest of a file's contents in any algorithm of the table (digest/Algorithms.h), or several
+// in one read, for callers that hash many files at once (the list window) as well as for the main
+// window, whose SHA1File is this with SHA-1.
 //
-// Everything SHA1File promises holds here for both algorithms: the file is read under its shared
+// Everything SHA1File promises holds here for every algorithm: the file is read under its shared
 // lock and lease, the outcome is Changed, BeingWritten or SizeUnknown whenever the bytes read may
-// be of no version of the file, and nothing is kept beyond the call. The collision check runs for
-// SHA-1 only, and only when asked.
+// be of no version of the file, Stop and the progress work alike, and nothing is kept beyond the
+// call. The collision check runs for SHA-1 only, and only when asked.
 
 #pragma once
 
+#include "digest/Algorithms.h"
 #include "digest/SHA1File.h"
-#include "digest/SHA256.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-enum class DigestAlgorithm : std::uint8_t { SHA1, SHA256 };
-
-// DigestLength is the digest's length in bytes: 20 for SHA-1, 32 for SHA-256.
-constexpr std::size_t DigestLength(DigestAlgorithm Algorithm)
-{
-    return Algorithm == DigestAlgorithm::SHA1 ? 20 : 32;
-}
-
 // FileDigestRequest says how DigestFile reads. Every field has the value a caller without a
 // window wants.
 struct FileDigestRequest {
-    DigestAlgorithm Algorithm = DigestAlgorithm::SHA1;
-    // Check every block for a SHA-1 collision attack (ignored for SHA-256).
+    // What to digest; several algorithms are digested in one read, each piece handed to every
+    // engine while it is in the cache. Empty means SHA-1.
+    DigestSet Algorithms{DigestAlgorithm::SHA1};
+    // Check every block for a SHA-1 collision attack (ignored without SHA-1).
     bool CheckAttack = false;
     // Reports and pauses as SHA1File gives them; nullptr for none.
     HashProgressReceiver *Window = nullptr;
@@ -42,14 +37,18 @@ struct FileDigestRequest {
     const std::atomic<bool> *Stop = nullptr;
 };
 
-// FileDigestResult is what DigestFile found. Digest holds DigestLength(Algorithm) bytes, the rest
-// zero; it and AttackFound are meaningful only when Outcome succeeded. Size is the file's size at
-// the open (0 when it was not opened).
+// FileDigestResult is what DigestFile found. Digests holds one digest per algorithm asked for;
+// it and AttackFound are meaningful only when Outcome succeeded. Size is the file's size at the
+// open (0 when it was not opened).
 struct FileDigestResult {
     FileResult Outcome;
-    std::array<std::uint8_t, 32> Digest{};
+    DigestValues Digests;
     std::uint64_t Size = 0;
     bool AttackFound = false;
+
+    // digest is the first digest, the only one when one algorithm was asked for; Outcome must
+    // have succeeded.
+    const DigestValue &digest() const { return Digests.all().front(); }
 };
 
 // DigestFile digests the file FileName (the bytes the kernel sees). Without a Window, a file too

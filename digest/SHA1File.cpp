@@ -12,13 +12,13 @@ FileResult kvsha1::internal::SHA1File(HashProgressReceiver *Window, const std::s
                                       const FileSourceWrapper &Wrap)
 {
     FileDigestRequest Request;
-    Request.Algorithm = DigestAlgorithm::SHA1;
+    Request.Algorithms = {DigestAlgorithm::SHA1};
     Request.CheckAttack = AttackFound != nullptr;
     Request.Window = Window;
     const FileDigestResult Result = DigestFile(FileName, Request, Wrap);
     if (!Result.Outcome.Succeeded())
         return Result.Outcome;
-    std::copy_n(Result.Digest.begin(), Digest.size(), Digest.begin());
+    std::copy_n(Result.digest().bytes().begin(), Digest.size(), Digest.begin());
     if (AttackFound)
         *AttackFound = Result.AttackFound;
     return {};

@@ -1,5 +1,6 @@
 #include "digest/StreamDigest.h"
 
+#include "digest/AnyDigest.h"
 #include "digest/internal/CollisionDetect.h"
 
 #include <algorithm>
@@ -14,42 +15,15 @@ using namespace kvsha1::internal;
 
 constexpr std::size_t kStreamBuffer = 256 << 10;
 
-// The stream's digesters: each takes the bytes in order in update and writes the digest in
-// finish.
-class SHA256Stream {
+// AnyStream digests the stream with one algorithm of the table, through its engine.
+class AnyStream {
 public:
-    SHA256Stream() { SHA256Init(m_Context); }
-    void update(const std::uint8_t *Data, std::size_t Length)
-    {
-        SHA256Update(m_Context, Data, Length);
-    }
-    void finish(FileDigestResult &Result)
-    {
-        TSHA256Digest Digest;
-        SHA256Final(m_Context, Digest);
-        std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
-    }
+    explicit AnyStream(DigestAlgorithm Algorithm) : m_Digest(Algorithm) {}
+    void update(const std::uint8_t *Data, std::size_t Length) { m_Digest.update(Data, Length); }
+    void finish(FileDigestResult &Result) { Result.Digests.add(m_Digest.finish()); }
 
 private:
-    TSHA256Context m_Context;
-};
-
-class SHA1Stream {
-public:
-    SHA1Stream() { SHA1Init(m_Context); }
-    void update(const std::uint8_t *Data, std::size_t Length)
-    {
-        SHA1Update(m_Context, Data, std::uint32_t(Length));
-    }
-    void finish(FileDigestResult &Result)
-    {
-        TSHA1Digest Digest;
-        SHA1Final(m_Context, Digest);
-        std::copy(Digest.begin(), Digest.end(), Result.Digest.begin());
-    }
-
-private:
-    TSHA1Context m_Context;
+    AnyDigest m_Digest;
 };
 
 // The SHA-1 digest worked out block by block through the scan, which compresses and checks each
@@ -57,6 +31,7 @@ private:
 // blocks are scanned too, since an attack may close in them.
 class CheckedSHA1Stream {
 public:
+    explicit CheckedSHA1Stream(DigestAlgorithm) {}
     void update(const std::uint8_t *Data, std::size_t Length)
     {
         m_Length += Length;
@@ -86,9 +61,12 @@ public:
         for (int Byte = 0; Byte < 8; ++Byte)
             Tail[TailLength - 1 - Byte] = std::uint8_t(Bits >> (8 * Byte));
         m_Found = ScanForCollision(m_Chain, Tail, TailLength / 64) || m_Found;
+        DigestValue Digest;
+        Digest.setAlgorithm(DigestAlgorithm::SHA1);
         for (int Word = 0; Word < 5; ++Word)
             for (int Byte = 0; Byte < 4; ++Byte)
-                Result.Digest[4 * Word + Byte] = std::uint8_t(m_Chain[Word] >> (24 - 8 * Byte));
+                Digest.data()[4 * Word + Byte] = std::uint8_t(m_Chain[Word] >> (24 - 8 * Byte));
+        Result.Digests.add(Digest);
         Result.AttackFound = m_Found;
     }
 
@@ -100,10 +78,10 @@ private:
     bool m_Found = false;
 };
 
-template <typename Digester> FileDigestResult ReadStream(int Descriptor)
+template <typename Digester> FileDigestResult ReadStream(int Descriptor, DigestAlgorithm Algorithm)
 {
     FileDigestResult Result;
-    Digester Digest;
+    Digester Digest(Algorithm);
     const auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
     for (;;) {
         const ssize_t Delivered = ::read(Descriptor, Buffer.get(), kStreamBuffer);
@@ -126,9 +104,7 @@ template <typename Digester> FileDigestResult ReadStream(int Descriptor)
 
 FileDigestResult DigestStream(int Descriptor, DigestAlgorithm Algorithm, bool CheckAttack)
 {
-    if (Algorithm == DigestAlgorithm::SHA256)
-        return ReadStream<SHA256Stream>(Descriptor);
-    if (CheckAttack)
-        return ReadStream<CheckedSHA1Stream>(Descriptor);
-    return ReadStream<SHA1Stream>(Descriptor);
+    if (CheckAttack && Algorithm == DigestAlgorithm::SHA1)
+        return ReadStream<CheckedSHA1Stream>(Descriptor, Algorithm);
+    return ReadStream<AnyStream>(Descriptor, Algorithm);
 }

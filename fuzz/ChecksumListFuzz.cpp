@@ -79,7 +79,7 @@ Expected FromRows(std::string_view List, std::string_view Name)
         std::string Digest;
         for (std::size_t I = 0; I < 40; ++I) {
             const std::uint8_t Byte = First->Expected[I / 2];
-            const unsigned Case = (First->UpperCaseDigits >> I & 1) ? 16 : 0;
+            const unsigned Case = First->UpperCaseDigits.test(I) ? 16 : 0;
             Digest += kHex[Case + (I % 2 == 0 ? Byte >> 4 : Byte & 15)];
         }
         Answer.Digest = Digest;
@@ -154,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     CheckAnswer(Whole, FromRows(List, Name), List, Name);
     if (Whole.Digest)
         FUZZ_CHECK(IsDigest(*Whole.Digest), ShowBytes(List));
-    const ListedDigest Marked = ChecksumListDigest("\xEF\xBB\xBF" + List, Name);
-    FUZZ_CHECK(Marked.Digest == Whole.Digest && Marked.Conflicting == Whole.Conflicting,
-               ShowBytes(List));
+    // One byte order mark is skipped; a second would be the first line's own.
+    if (!List.starts_with("\xEF\xBB\xBF")) {
+        const ListedDigest Marked = ChecksumListDigest("\xEF\xBB\xBF" + List, Name);
+        FUZZ_CHECK(Marked.Digest == Whole.Digest && Marked.Conflicting == Whole.Conflicting,
+                   ShowBytes(List));
+    }
 
     if (List.find('\r') == std::string::npos) {
         std::string CrLf;

@@ -27,7 +27,8 @@ std::string Describe(const ListLine &Row)
 bool SameRow(const ListLine &A, const ListLine &B)
 {
     return A.LineNumber == B.LineNumber && A.Kind == B.Kind && A.Algorithm == B.Algorithm &&
-           A.Expected == B.Expected && A.Name == B.Name && A.AlgorithmName == B.AlgorithmName;
+           A.Candidates == B.Candidates && A.Expected == B.Expected && A.Name == B.Name &&
+           A.AlgorithmName == B.AlgorithmName;
 }
 
 void CheckRows(std::string_view Bytes, ListProblem Problem, const ParsedChecksumList &List)
@@ -76,8 +77,11 @@ void CheckWrittenAgain(const ParsedChecksumList &List)
         const std::string Line = FormatListLine(Row.Algorithm, Row.Expected.data(), Row.Name);
         ParsedChecksumList Back;
         const ListProblem Problem = ParseChecksumList(Line, Back);
+        // Written without a tag, the line no longer says which algorithm of its length it is of.
         ListLine Want = Row;
         Want.LineNumber = 1;
+        Want.Candidates = DigestSet::OfLength(DigestLength(Row.Algorithm));
+        Want.Algorithm = Want.Candidates.first();
         const std::string Context = Describe(Row) + "\nwritten: " + ShowBytes(Line);
         FUZZ_CHECK(Problem == ListProblem::None && Back.Lines.size() == 1, Context);
         FUZZ_CHECK(SameRow(Back.Lines[0], Want), Context + "\nread: " + Describe(Back.Lines[0]));
@@ -121,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         ListLine Row;
         Row.Kind = ListLineKind::Digest;
         Row.LineNumber = std::uint32_t(Rows.size() + 1);
-        Row.Algorithm = (Input.byte() & 1) ? DigestAlgorithm::SHA256 : DigestAlgorithm::SHA1;
+        // Any algorithm of the table; untagged, its line reads back as the first of its length.
+        const auto Chosen = DigestAlgorithm(Input.byte() % kAlgorithmCount);
+        Row.Candidates = DigestSet::OfLength(DigestLength(Chosen));
+        Row.Algorithm = Row.Candidates.first();
         const std::string_view Digest = Input.bytes(DigestLength(Row.Algorithm));
         std::copy(Digest.begin(), Digest.end(), Row.Expected.begin());
         Row.Name = Input.bytes(1 + Input.number(60));

@@ -51,55 +51,7 @@ bool IsUpperHex(char C)
 bool IsTagCharacter(char C)
 {
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' ||
-           C == '_';
-}
-
-// Algorithm is what a digest line is of, from its BSD tag or, without one, its length alone.
-struct Algorithm {
-    std::string_view Tag;  // a BSD line's tag, for lines with one
-    std::size_t Digits;    // the digest's length that the tag requires, 0 for any
-    ListLineKind Kind;     // Digest or OtherAlgorithm
-    DigestAlgorithm Which; // for Digest
-    std::string_view Name; // for OtherAlgorithm
-};
-
-// The tags of the BSD form that GNU's tools and the BSDs write for the algorithms we can name, and
-// the digests' lengths. A tag missing here is still a digest line, of an algorithm of that name.
-// GNU's cksum writes the SHA-2 family either way ("SHA256" or "SHA2-256").
-constexpr Algorithm kAlgorithms[] = {
-    {"SHA1", 40, ListLineKind::Digest, DigestAlgorithm::SHA1, {}},
-    {"SHA256", 64, ListLineKind::Digest, DigestAlgorithm::SHA256, {}},
-    {"SHA2-256", 64, ListLineKind::Digest, DigestAlgorithm::SHA256, {}},
-    {"SHA512", 128, ListLineKind::OtherAlgorithm, {}, "SHA-512"},
-    {"SHA2-512", 128, ListLineKind::OtherAlgorithm, {}, "SHA-512"},
-    {"SHA384", 96, ListLineKind::OtherAlgorithm, {}, "SHA-384"},
-    {"SHA2-384", 96, ListLineKind::OtherAlgorithm, {}, "SHA-384"},
-    {"SHA224", 56, ListLineKind::OtherAlgorithm, {}, "SHA-224"},
-    {"SHA2-224", 56, ListLineKind::OtherAlgorithm, {}, "SHA-224"},
-    {"MD5", 32, ListLineKind::OtherAlgorithm, {}, "MD5"},
-};
-
-static_assert(kAlgorithms[0].Digits == 2 * DigestLength(DigestAlgorithm::SHA1));
-static_assert(kAlgorithms[1].Digits == 2 * DigestLength(DigestAlgorithm::SHA256));
-
-// ByLength names the algorithm of a digest line without a tag: SHA-1 and SHA-256 by their own
-// lengths, and the common others by theirs. MD5 is the one of 32 digits that lists hold (other
-// 128-bit hashes come with tags or tools of their own).
-const Algorithm *ByLength(std::size_t Digits)
-{
-    for (const char *Tag : {"SHA1", "SHA256", "SHA512", "SHA384", "SHA224", "MD5"})
-        for (const Algorithm &A : kAlgorithms)
-            if (A.Tag == Tag && A.Digits == Digits)
-                return &A;
-    return nullptr;
-}
-
-const Algorithm *ByTag(std::string_view Tag)
-{
-    for (const Algorithm &A : kAlgorithms)
-        if (A.Tag == Tag)
-            return &A;
-    return nullptr;
+           C == '_' || C == '/';
 }
 
 // Unescape undoes GNU's escapes in Name into Out; false for a backslash before anything else or
@@ -211,6 +163,23 @@ std::optional<SplitLine> SplitGnu(std::string_view Line, std::size_t Digits, Gnu
     return SplitLine{Line.substr(0, Digits), Rest, {}, Form};
 }
 
+// SetDigest makes Row a Digest row of Hex, whose length Candidates all have.
+void SetDigest(ListLine &Row, DigestSet Candidates, bool Certain, std::string_view Hex)
+{
+    Row.Kind = ListLineKind::Digest;
+    Row.Candidates = Candidates;
+    Row.Certain = Certain;
+    Row.Algorithm = Candidates.first();
+    for (std::size_t B = 0; B < Hex.size() / 2; ++B) {
+        const char High = Hex[2 * B];
+        const char Low = Hex[2 * B + 1];
+        Row.Expected[B] =
+            std::uint8_t(kHexValue[std::uint8_t(High)] << 4 | kHexValue[std::uint8_t(Low)]);
+        Row.UpperCaseDigits[2 * B] = IsUpperHex(High);
+        Row.UpperCaseDigits[2 * B + 1] = IsUpperHex(Low);
+    }
+}
+
 // ParseRow reads one line of the list, without its line end, into Row, a row fresh from its
 // constructor; false when the line is blank or a comment and gives no row.
 bool ParseRow(std::string_view Line, GnuForms &Forms, ListLine &Row)
@@ -238,10 +207,16 @@ bool ParseRow(std::string_view Line, GnuForms &Forms, ListLine &Row)
         return Malformed();
 
     const std::size_t Digits = Split->Digest.size();
-    const Algorithm *Known = Split->Tag.empty() ? ByLength(Digits) : ByTag(Split->Tag);
-    if (Known && Known->Digits != Digits)
+    std::optional<DigestAlgorithm> Tagged;
+    if (!Split->Tag.empty())
+        Tagged = AlgorithmByTag(Split->Tag);
+    if (Tagged && 2 * DigestLength(*Tagged) != Digits)
         return Malformed();
-    if (!Known && (Digits % 2 != 0 || Digits < kShortestOtherDigits))
+    const DigestSet Candidates = Tagged ? DigestSet{*Tagged}
+                                 : Split->Tag.empty() && Digits % 2 == 0
+                                     ? DigestSet::OfLength(Digits / 2)
+                                     : DigestSet();
+    if (Candidates.empty() && (Digits % 2 != 0 || Digits < kShortestOtherDigits))
         return Malformed();
     if (Split->Tag.empty())
         Forms[Digits] = Split->Form;
@@ -251,25 +226,62 @@ bool ParseRow(std::string_view Line, GnuForms &Forms, ListLine &Row)
     } else {
         Row.Name.assign(Split->Name);
     }
-
-    if (Known && Known->Kind == ListLineKind::Digest) {
-        Row.Kind = ListLineKind::Digest;
-        Row.Algorithm = Known->Which;
-        const char *Hex = Split->Digest.data();
-        std::uint64_t Upper = 0;
-        for (std::size_t B = 0; B < Digits / 2; ++B) {
-            const char High = Hex[2 * B];
-            const char Low = Hex[2 * B + 1];
-            Row.Expected[B] =
-                std::uint8_t(kHexValue[std::uint8_t(High)] << 4 | kHexValue[std::uint8_t(Low)]);
-            Upper |= std::uint64_t(IsUpperHex(High)) << (2 * B) | std::uint64_t(IsUpperHex(Low))
-                                                                      << (2 * B + 1);
-        }
-        Row.UpperCaseDigits = Upper;
-    } else {
+    if (Candidates.empty()) {
         Row.Kind = ListLineKind::OtherAlgorithm;
-        Row.AlgorithmName.assign(Known ? Known->Name : Split->Tag);
+        Row.AlgorithmName.assign(Split->Tag);
+        return true;
     }
+    SetDigest(Row, Candidates, Tagged.has_value(), Split->Digest);
+    return true;
+}
+
+// GpgForm reads what `gpg --print-md` writes, into Row, fresh from its constructor: "<name>: " and
+// the digest in upper-case groups of hex digits, which go on over the lines that follow (Rest, the
+// list after Line) when they are long, each of those holding groups alone; a long name puts all
+// groups on the lines after it. Consumed gets how many bytes of Rest and Lines how many lines the
+// continuation took. Lower-case lines are never taken for it, so a GNU line whose name is all hex
+// digits stays what it is.
+bool GpgForm(std::string_view Line, std::string_view Rest, ListLine &Row, std::size_t &Consumed,
+             std::uint32_t &Lines)
+{
+    const auto IsGroups = [](std::string_view Text) {
+        return !Text.empty() &&
+               Text.find_first_not_of("0123456789ABCDEF \t\r") == std::string_view::npos;
+    };
+    if (Line.empty() || Line.front() == '#' || IsBlank(Line.front()))
+        return false;
+    const std::size_t Colon = Line.find(':');
+    if (Colon == 0 || Colon == std::string_view::npos ||
+        Line.find(':', Colon + 1) != std::string_view::npos)
+        return false;
+    std::string_view Groups = Line.substr(Colon + 1);
+    if (!Groups.empty() && !IsGroups(Groups))
+        return false;
+    std::string Digest;
+    const auto Take = [&Digest](std::string_view Text) {
+        for (const char C : Text)
+            if (C != ' ' && C != '\t' && C != '\r')
+                Digest += C;
+    };
+    Take(Groups);
+    Consumed = 0;
+    Lines = 0;
+    while (Digest.size() < 2 * kMaxDigestLength && Consumed < Rest.size()) {
+        const std::size_t End = Rest.find('\n', Consumed);
+        const std::string_view Next = Rest.substr(
+            Consumed, End == std::string_view::npos ? Rest.size() - Consumed : End - Consumed);
+        if (!IsGroups(Next) || Next.find_first_not_of(" \t\r") == std::string_view::npos)
+            break;
+        Take(Next);
+        Consumed = End == std::string_view::npos ? Rest.size() : End + 1;
+        ++Lines;
+    }
+    const DigestSet Candidates =
+        Digest.size() % 2 == 0 ? DigestSet::OfLength(Digest.size() / 2) : DigestSet();
+    if (Candidates.empty() || (!Groups.empty() && Groups.front() != ' '))
+        return false;
+    Row.Name.assign(Line.substr(0, Colon));
+    SetDigest(Row, Candidates, false, Digest);
     return true;
 }
 
@@ -311,9 +323,30 @@ bool HasControlBytes(std::string_view Bytes)
     });
 }
 
+// NameAlgorithm takes what the list's name says for its untagged lines: the algorithm, for those
+// of its length, or an algorithm outside the table, for all of them.
+void NameAlgorithm(ParsedChecksumList &List, const ListNameMeaning &Meaning)
+{
+    if (!Meaning.Algorithm && Meaning.Foreign.empty())
+        return;
+    for (ListLine &Row : List.Lines) {
+        if (Row.Kind != ListLineKind::Digest || Row.Certain)
+            continue;
+        if (!Meaning.Foreign.empty()) {
+            Row.Kind = ListLineKind::OtherAlgorithm;
+            Row.AlgorithmName.assign(Meaning.Foreign);
+        } else if (Row.Candidates.contains(*Meaning.Algorithm)) {
+            Row.Candidates = {*Meaning.Algorithm};
+            Row.Algorithm = *Meaning.Algorithm;
+            Row.Certain = true;
+        }
+    }
+}
+
 } // namespace
 
-ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
+ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
+                              std::string_view ListName)
 {
     List.Lines.clear();
     List.Signed = false;
@@ -381,20 +414,30 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List)
             continue;
         }
         Row.LineNumber = Number;
+        // gpg's form is tried only on what no other form reads, so that it never takes a line
+        // of theirs.
+        std::size_t Consumed = 0;
+        std::uint32_t More = 0;
+        if (Row.Kind == ListLineKind::Malformed && Where == Armour::Outside) {
+            ListLine Gpg;
+            if (GpgForm(Line, Bytes.substr(std::min(At, Bytes.size())), Gpg, Consumed, More)) {
+                Gpg.LineNumber = Number;
+                Row = std::move(Gpg);
+                At += Consumed;
+                Number += More;
+            }
+        }
         AnyDigest = AnyDigest || Row.Kind != ListLineKind::Malformed;
     }
-    if (AnyDigest)
+    if (AnyDigest) {
+        NameAlgorithm(List, ListNameAlgorithm(ListName));
         return ListProblem::None;
+    }
     if (HasControlBytes(Bytes)) {
         List = ParsedChecksumList();
         return ListProblem::NotText;
     }
     return ListProblem::NoChecksumLines;
-}
-
-const char *ListFileName(DigestAlgorithm Algorithm)
-{
-    return Algorithm == DigestAlgorithm::SHA1 ? "SHA1SUMS" : "SHA256SUMS";
 }
 
 std::string FormatListLine(DigestAlgorithm Algorithm, const std::uint8_t *Digest,

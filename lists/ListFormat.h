@@ -7,8 +7,10 @@
 //   <hex>  <name>             GNU sha1sum / sha256sum, text mode
 //   <hex> *<name>             GNU, binary mode
 //   <hex> <name>              one blank, as `md5 -r` writes
-//   SHA1 (<name>) = <hex>     BSD, and GNU's --tag; "SHA256 (…)", "SHA512 (…)", "MD5 (…)" alike,
+//   SHA1 (<name>) = <hex>     BSD, and GNU's --tag; "SHA256 (…)", "BLAKE2b (…)", "MD5 (…)" alike,
 //                             also "SHA1(<name>)= <hex>" as OpenSSL writes it
+//   <name>: <HEX HEX …>       `gpg --print-md`: upper-case groups, continued on the next lines
+//                             (Apache's .sha512 files)
 //
 // with blanks before the line, upper- or lower-case hex, and a leading backslash that says the
 // name holds GNU's escapes \\, \n and \r (any other escape makes the line malformed). As in GNU,
@@ -18,10 +20,14 @@
 // give the mode character: in a list with it a line of one blank is malformed, in a list without it
 // a second blank is the name's, so a name that starts with a blank reads the same in every line.
 //
-// The digest's length tells the algorithm (40 digits SHA-1, 64 SHA-256; 128 SHA-512, 96 SHA-384,
-// 56 SHA-224, 32 MD5); a BSD line's tag must agree with it, and a tag we do not know names its
-// algorithm. Other lengths are digests of an algorithm we cannot name when they are an even number
-// of at least 8 digits, and malformed lines otherwise. Blank lines and lines starting with '#' are
+// A BSD line's tag names the algorithm (digest/Algorithms.h) and its length must agree; a tag we do
+// not know names an algorithm of its own. Without a tag, the list's own name may name it (given to
+// ParseChecksumList: "SHA512SUMS", "B2SUMS", "x.iso.sha256", "CHECKSUM.SHA256-…"), for the lines of
+// its length; else every algorithm of the table of the digest's length is a candidate and none is
+// certain (64 digits: SHA-256, SHA-512/256, SHA3-256, BLAKE2s-256). Other lengths are digests of
+// an algorithm we cannot name when they are an even number of at least 8 digits, and malformed
+// lines otherwise; so are the untagged lines of a list whose name names an algorithm outside the
+// table ("B3SUMS", "*.b3": BLAKE3). Blank lines and lines starting with '#' are
 // no rows. A list signed inline with OpenPGP is read from "-----BEGIN PGP SIGNED MESSAGE-----"
 // (and its "Key: value" header lines, up to the first blank line or other line) up to
 // "-----BEGIN PGP SIGNATURE-----", with the dash-escapes ("- ") undone; the signature up to its
@@ -34,14 +40,16 @@
 #include "digest/FileDigest.h"
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class ListLineKind : std::uint8_t {
-    Digest,         // a SHA-1 or SHA-256 digest for a file: a row to check
+    Digest,         // a digest of an algorithm of the table (or of one of several): a row to check
     OtherAlgorithm, // a digest line of another algorithm or length: shown, not checked
     Malformed,      // no checksum line, no comment, not blank: shown, not checked
 };
@@ -50,16 +58,21 @@ enum class ListLineKind : std::uint8_t {
 struct ListLine {
     std::uint32_t LineNumber = 0; // in the list's file, from 1
     ListLineKind Kind = ListLineKind::Malformed;
-    DigestAlgorithm Algorithm = DigestAlgorithm::SHA1; // for Digest
-    std::array<std::uint8_t, 32> Expected{};           // for Digest: DigestLength bytes
+    // For Digest: the algorithms the line may be of, every one of the digest's length; one when
+    // Certain, which a tag or the list's name makes it. Algorithm is the first of them in the
+    // table's order (SHA-1, SHA-256, SHA-512 for their lengths).
+    DigestSet Candidates;
+    bool Certain = false;
+    DigestAlgorithm Algorithm = DigestAlgorithm::SHA1;
+    std::array<std::uint8_t, kMaxDigestLength> Expected{}; // for Digest: DigestLength bytes
     // For Digest: bit I is set when the digest's digit I was written as an upper-case letter, so
     // that the digest can be given back as written.
-    std::uint64_t UpperCaseDigits = 0;
+    std::bitset<2 * kMaxDigestLength> UpperCaseDigits;
     // The file's name with the escapes undone (Digest, OtherAlgorithm); for Malformed, the line
     // without its line end (and its dash-escape, in a signed list). Never holds a NUL byte.
     std::string Name;
-    // For OtherAlgorithm: "SHA-512", "SHA-384", "SHA-224", "MD5", a BSD line's own tag, or empty
-    // when the length tells nothing certain.
+    // For OtherAlgorithm: a BSD line's own tag, the algorithm the list's name names ("BLAKE3"),
+    // or empty when nothing tells.
     std::string AlgorithmName;
 };
 
@@ -77,11 +90,23 @@ enum class ListProblem : std::uint8_t {
     NoChecksumLines,
 };
 
-// ParseChecksumList reads the whole of Bytes into List, replacing what List held. A list of a
-// million lines takes well under a second, and about 100 bytes per line beside each name's own.
-ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List);
+// ParseChecksumList reads the whole of Bytes into List, replacing what List held; ListName is the
+// list file's name (a path or the name alone; empty when there is none), which may name the
+// algorithm of its lines. A list of a million lines takes well under a second, and about 150
+// bytes per line beside each name's own.
+ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
+                              std::string_view ListName = {});
 
-// ListFileName is the name GNU's tools give a list of Algorithm: "SHA1SUMS" or "SHA256SUMS".
+// ListNameAlgorithm is what a list's or digest file's name (a path or the name alone) says of
+// its algorithm: the algorithm of the table it names, or in Foreign the name of one outside the
+// table ("BLAKE3"); neither when it names none ("CHECKSUM", "checksums.txt").
+struct ListNameMeaning {
+    std::optional<DigestAlgorithm> Algorithm;
+    std::string_view Foreign;
+};
+ListNameMeaning ListNameAlgorithm(std::string_view ListName);
+
+// ListFileName is the name GNU's tools give a list of Algorithm: "SHA256SUMS", "B2SUMS", ...
 const char *ListFileName(DigestAlgorithm Algorithm);
 
 // FormatListLine gives the GNU text-mode line for Name (relative, '/'-separated bytes, no NUL)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -183,8 +184,10 @@ ListRow ListRun::row(std::size_t Index) const
     const Row &Source = m_Rows[Index];
     ListRow Copy;
     Copy.Verdict = Source.Verdict.load(std::memory_order_acquire);
-    if (Copy.Verdict != ListVerdict::Pending)
+    if (Copy.Verdict != ListVerdict::Pending) {
         Copy.Reason = Source.Reason;
+        Copy.Matched = Source.Matched;
+    }
     const std::uint64_t Size = Source.Size.load(std::memory_order_relaxed);
     Copy.SizeKnown = Size != kSizeUnknown;
     Copy.Size = Copy.SizeKnown ? Size : 0;
@@ -209,7 +212,7 @@ std::string ListRun::fileName(std::size_t Index) const
     return Line.Kind == ListLineKind::Digest ? ResolveListedName(m_Base, Line.Name) : std::string();
 }
 
-const std::array<std::uint8_t, 32> &ListRun::digest(std::size_t Index) const
+const DigestValue &ListRun::digest(std::size_t Index) const
 {
     return m_Digests[Index];
 }
@@ -236,7 +239,7 @@ std::string ListRun::createdList(std::size_t *LeftOut, std::string_view NamePref
         }
         Name.resize(NamePrefix.size());
         Name += m_Listing.Files[Index].Name;
-        Bytes += FormatListLine(m_Algorithm, m_Digests[Index].data(), Name);
+        Bytes += FormatListLine(m_Algorithm, m_Digests[Index].bytes().data(), Name);
     }
     if (LeftOut)
         *LeftOut = Left;
@@ -289,8 +292,10 @@ void ListRun::readRow(std::size_t Index)
 {
     const std::string Name = fileName(Index);
     FileDigestRequest Request;
-    Request.Algorithm = m_Mode == Mode::Check ? m_List.Lines[Index].Algorithm : m_Algorithm;
-    Request.CheckAttack = Request.Algorithm == DigestAlgorithm::SHA1;
+    // A row whose algorithm is not certain is digested in every candidate, in the one read.
+    Request.Algorithms =
+        m_Mode == Mode::Check ? m_List.Lines[Index].Candidates : DigestSet{m_Algorithm};
+    Request.CheckAttack = Request.Algorithms.contains(DigestAlgorithm::SHA1);
     Request.BytesDone = &m_BytesDone;
     Request.Stop = &m_Stop;
 
@@ -337,18 +342,23 @@ void ListRun::readRow(std::size_t Index)
 
     learnSize(Index, Result.Size);
     if (m_Mode == Mode::Create) {
-        m_Digests[Index] = Result.Digest;
+        m_Digests[Index] = Result.digest();
         settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
         return;
     }
     const ListLine &Line = m_List.Lines[Index];
+    const std::span<const std::uint8_t> Expected(Line.Expected.data(),
+                                                 DigestLength(Line.Algorithm));
+    for (const DigestValue &Digest : Result.Digests.all())
+        if (Digest.sameBytes(Expected)) {
+            m_Rows[Index].Matched = Digest.algorithm();
+            settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
+            return;
+        }
     if (Result.AttackFound)
         settle(Index, ListVerdict::AttackFound);
-    else if (std::memcmp(Result.Digest.data(), Line.Expected.data(),
-                         DigestLength(Line.Algorithm)) == 0)
-        settle(Index, ListVerdict::OK);
     else
-        settle(Index, ListVerdict::Failed);
+        settle(Index, Line.Certain ? ListVerdict::Failed : ListVerdict::Unmatched);
 }
 
 bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)

@@ -40,8 +40,11 @@ enum class ListVerdict : std::uint8_t {
     Unreadable,  // the file is there but could not be read; ListRow::Reason says why
     Changed,     // written or replaced while it was read; ListRow::Reason says which
     AttackFound, // SHA-1 only: the file holds a collision attack; never OK, whatever the digest
-    NotChecked,  // a line of another algorithm or no checksum line: nothing to read
-    Stopped,     // the run was stopped before the row was done
+    // The list did not say its algorithm and the file's digest is of none of the candidates of
+    // its length: a damaged file, or a list of an algorithm outside the table. Never a failure.
+    Unmatched,
+    NotChecked, // a line of another algorithm or no checksum line: nothing to read
+    Stopped,    // the run was stopped before the row was done
 };
 inline constexpr std::size_t kListVerdictCount = std::size_t(ListVerdict::Stopped) + 1;
 
@@ -59,6 +62,9 @@ struct ListRow {
     // known while the row is still Pending. A missing file has none.
     bool SizeKnown = false;
     std::uint64_t Size = 0;
+    // OK and AttackFound of a check: the algorithm whose digest matched (of the line's
+    // candidates, the one there is when it was certain).
+    DigestAlgorithm Matched = DigestAlgorithm::SHA1;
 };
 
 // ListCounts holds how many rows have each verdict at one moment; Pending included, so the
@@ -141,9 +147,8 @@ public:
     const ParsedChecksumList &list() const { return m_List; }
     const FolderListing &listing() const { return m_Listing; }
 
-    // digest is Index's digest in a new list's run, meaningful once the row is OK or AttackFound
-    // (DigestLength(algorithm) bytes).
-    const std::array<std::uint8_t, 32> &digest(std::size_t Index) const;
+    // digest is Index's digest in a new list's run, meaningful once the row is OK or AttackFound.
+    const DigestValue &digest(std::size_t Index) const;
     DigestAlgorithm algorithm() const { return m_Algorithm; }
 
     ListCounts counts() const;
@@ -173,7 +178,8 @@ public:
 private:
     struct Row {
         std::atomic<ListVerdict> Verdict{ListVerdict::Pending};
-        FileResult Reason; // written before Verdict is released
+        FileResult Reason;                               // written before Verdict is released
+        DigestAlgorithm Matched = DigestAlgorithm::SHA1; // likewise
         std::atomic<std::uint64_t> Size{kSizeUnknown};
     };
     static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);
@@ -196,9 +202,9 @@ private:
     ParsedChecksumList m_List;
     FolderListing m_Listing;
     DigestAlgorithm m_Algorithm = DigestAlgorithm::SHA1;
-    const kvsha1::internal::FileSourceWrapper m_Wrap;    // empty but in the tests and the benchmark
-    std::vector<Row> m_Rows;                             // made once at the start, never resized
-    std::vector<std::array<std::uint8_t, 32>> m_Digests; // a new list's run only
+    const kvsha1::internal::FileSourceWrapper m_Wrap; // empty but in the tests and the benchmark
+    std::vector<Row> m_Rows;                          // made once at the start, never resized
+    std::vector<DigestValue> m_Digests;               // a new list's run only
 
     std::atomic<std::size_t> m_Next{0};
     std::atomic<bool> m_Stop{false};

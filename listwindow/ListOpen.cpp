@@ -128,12 +128,19 @@ TfrmList *ShowWindow(ListJob Job)
     return Window;
 }
 
+// The algorithms a new list may have, the default first: those whose lists downloads publish and
+// whose GNU tools (sha256sum, sha512sum, b2sum, sha1sum) read them back.
+constexpr DigestAlgorithm kListAlgorithms[] = {DigestAlgorithm::SHA256, DigestAlgorithm::SHA512,
+                                               DigestAlgorithm::BLAKE2b512, DigestAlgorithm::SHA1};
+
 // ChooseAlgorithm asks for the new list's algorithm; std::nullopt when the user gave up.
 std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
 {
     const bool Swedish = IsSwedish();
-    const QStringList Choices{QStringLiteral("SHA-256 (SHA256SUMS)"),
-                              QStringLiteral("SHA-1 (SHA1SUMS)")};
+    QStringList Choices;
+    for (const DigestAlgorithm Algorithm : kListAlgorithms)
+        Choices << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(Info(Algorithm).Name),
+                                                 QString::fromLatin1(ListFileName(Algorithm)));
     QPointer<QInputDialog> Dialog = new QInputDialog(Owner);
     Dialog->setObjectName(QStringLiteral("dlgListAlgorithm"));
     Dialog->setWindowTitle(IIf(Swedish, QStringLiteral("Skapa lista med kontrollsummor"),
@@ -147,9 +154,8 @@ std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
                             120);
     const bool Chosen = Dialog->exec() == QDialog::Accepted && Dialog;
     std::optional<DigestAlgorithm> Algorithm;
-    if (Chosen)
-        Algorithm =
-            Dialog->textValue() == Choices[1] ? DigestAlgorithm::SHA1 : DigestAlgorithm::SHA256;
+    if (Chosen && Choices.contains(Dialog->textValue()))
+        Algorithm = kListAlgorithms[Choices.indexOf(Dialog->textValue())];
     delete Dialog;
     return Algorithm;
 }
@@ -192,7 +198,7 @@ TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName)
     ListJob Job;
     Job.What = ListJob::Kind::Check;
     Job.ListName = Name;
-    if (const ListProblem Problem = ParseChecksumList(Bytes, Job.List);
+    if (const ListProblem Problem = ParseChecksumList(Bytes, Job.List, Name.toStdString());
         Problem != ListProblem::None) {
         ShowError(Owner, ListProblemText(Problem, Name), QString());
         return nullptr;

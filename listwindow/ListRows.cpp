@@ -12,9 +12,9 @@ namespace {
 
 // Where each verdict's rows go, first to last: what needs the user's eye most comes first.
 constexpr std::array<ListVerdict, kListVerdictCount> kVerdictOrder{
-    ListVerdict::AttackFound, ListVerdict::Failed,  ListVerdict::Changed,
-    ListVerdict::Unreadable,  ListVerdict::Missing, ListVerdict::NotChecked,
-    ListVerdict::Stopped,     ListVerdict::Pending, ListVerdict::OK};
+    ListVerdict::AttackFound, ListVerdict::Failed,  ListVerdict::Unmatched,  ListVerdict::Changed,
+    ListVerdict::Unreadable,  ListVerdict::Missing, ListVerdict::NotChecked, ListVerdict::Stopped,
+    ListVerdict::Pending,     ListVerdict::OK};
 
 constexpr std::array<std::uint8_t, kListVerdictCount> RankOfVerdict()
 {
@@ -56,8 +56,16 @@ QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating
     case ListVerdict::Pending:
         return {};
     case ListVerdict::OK:
-        return Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
-                        : QStringLiteral("OK");
+        if (Creating)
+            return IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"));
+        return AlgorithmName.isEmpty() ? QStringLiteral("OK")
+                                       : QStringLiteral("OK (%1)").arg(AlgorithmName);
+    case ListVerdict::Unmatched:
+        return IIf(Swedish,
+                   QStringLiteral("stämmer inte med %1: listan kan vara gjord med en annan "
+                                  "algoritm"),
+                   QStringLiteral("matches no %1: the list may use another algorithm"))
+            .arg(AlgorithmName);
     case ListVerdict::Failed:
         return IIf(Swedish, QStringLiteral("FEL: en annan kontrollsumma"),
                    QStringLiteral("FAILED: another digest"));
@@ -136,23 +144,39 @@ QString ListRowModel::sizeText(std::size_t Index) const
     return Row.SizeKnown ? FileSizeText(Row.Size) : QString();
 }
 
+QString ListRowModel::algorithmText(std::size_t Index, ListVerdict Verdict,
+                                    const ListRow &Row) const
+{
+    const ListLine &Line = m_run.list().Lines[Index];
+    const bool Swedish = IsSwedish();
+    switch (Verdict) {
+    case ListVerdict::OK:
+        // Said only where the list left it open: which of the candidates it was.
+        return Line.Certain ? QString() : QString::fromUtf8(Info(Row.Matched).Name);
+    case ListVerdict::Unmatched:
+        return QString::fromStdString(
+            NamesOf(Line.Candidates, Swedish ? std::string_view("eller") : std::string_view("or")));
+    case ListVerdict::NotChecked:
+        if (Line.Kind != ListLineKind::OtherAlgorithm)
+            return {};
+        return Line.AlgorithmName.empty() ? IIf(Swedish, QStringLiteral("okänd algoritm"),
+                                                QStringLiteral("unknown algorithm"))
+                                          : QString::fromStdString(Line.AlgorithmName);
+    default:
+        return {};
+    }
+}
+
 QString ListRowModel::resultText(std::size_t Index) const
 {
     if (Index >= m_verdicts.size())
         return VerdictText(ListVerdict::Unreadable,
                            FileResult::Fail(m_extra[Index - m_verdicts.size()].Error), m_creating);
     const ListRow Row = m_run.row(Index);
-    QString AlgorithmName;
-    if (!m_creating && Row.Verdict == ListVerdict::NotChecked) {
-        const ListLine &Line = m_run.list().Lines[Index];
-        if (Line.Kind == ListLineKind::OtherAlgorithm)
-            AlgorithmName = Line.AlgorithmName.empty()
-                                ? IIf(IsSwedish(), QStringLiteral("okänd algoritm"),
-                                      QStringLiteral("unknown algorithm"))
-                                : QString::fromStdString(Line.AlgorithmName);
-    }
     // The verdict that the table was sorted by, so that a row does not say more than its place.
-    return VerdictText(m_verdicts[Index], Row.Reason, m_creating, AlgorithmName);
+    const ListVerdict Verdict = m_verdicts[Index];
+    return VerdictText(Verdict, Row.Reason, m_creating,
+                       m_creating ? QString() : algorithmText(Index, Verdict, Row));
 }
 
 QVariant ListRowModel::data(const QModelIndex &Index, int Role) const

@@ -58,6 +58,10 @@ private:
     QString resultText(std::size_t Index) const;
     void sortRows();
 
+    // algorithmText is what a checked row's verdict names: the algorithm that matched, the
+    // candidates tried, or the algorithm not checked; empty when there is nothing to name.
+    QString algorithmText(std::size_t Index, ListVerdict Verdict, const ListRow &Row) const;
+
     const ListRun &m_run;
     std::vector<FolderProblem> m_extra;
     bool m_creating;
@@ -68,6 +72,8 @@ private:
 
 // VerdictText is the word for Verdict in the result column and the language of the moment, with
 // Reason's wording after it where the verdict has one ("not readable: permission denied").
-// Creating words the verdicts of a new list's files.
+// Creating words the verdicts of a new list's files. AlgorithmName is the algorithm that an OK
+// row matched (none when the list named it), the candidates an Unmatched row tried ("SHA-256,
+// SHA3-256 or BLAKE2s-256"), or the algorithm a NotChecked row is of.
 QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating,
                     const QString &AlgorithmName = QString());

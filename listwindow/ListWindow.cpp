@@ -128,14 +128,13 @@ void TfrmList::SetUpControls()
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setTextFormat(Qt::PlainText);
     lblList->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblList->setText(
-        Creating ? IIf(Swedish, QStringLiteral("Ny lista (%1) över mappen %2: %3"),
-                       QStringLiteral("New list (%1) of the folder %2: %3"))
-                       .arg(m_job.Algorithm == DigestAlgorithm::SHA1 ? QStringLiteral("SHA-1")
-                                                                     : QStringLiteral("SHA-256"),
-                            ShownPath(m_job.Folder), ShownPath(m_job.ListName))
-                 : IIf(Swedish, QStringLiteral("Lista: %1"), QStringLiteral("List: %1"))
-                       .arg(ShownPath(m_job.ListName)));
+    lblList->setText(Creating
+                         ? IIf(Swedish, QStringLiteral("Ny lista (%1) över mappen %2: %3"),
+                               QStringLiteral("New list (%1) of the folder %2: %3"))
+                               .arg(QString::fromUtf8(Info(m_job.Algorithm).Name),
+                                    ShownPath(m_job.Folder), ShownPath(m_job.ListName))
+                         : IIf(Swedish, QStringLiteral("Lista: %1"), QStringLiteral("List: %1"))
+                               .arg(ShownPath(m_job.ListName)));
 
     SetUpTable();
 
@@ -271,6 +270,8 @@ QString TfrmList::CountsText() const
                  (Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
                            : QStringLiteral("OK"));
     Add(Counts.of(ListVerdict::Failed), QStringLiteral("fel"), QStringLiteral("failed"));
+    Add(Counts.of(ListVerdict::Unmatched), QStringLiteral("utan matchande algoritm"),
+        QStringLiteral("matching no algorithm tried"));
     Add(Counts.of(ListVerdict::Missing), QStringLiteral("saknas"), QStringLiteral("missing"));
     Add(Counts.of(ListVerdict::Unreadable) + Unreached, QStringLiteral("kan inte läsas"),
         QStringLiteral("not readable"));

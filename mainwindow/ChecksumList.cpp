@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kSha1Length = DigestLength(DigestAlgorithm::SHA1);
+const std::size_t kSha1Length = DigestLength(DigestAlgorithm::SHA1);
 
 bool NamesFile(std::string_view Listed, std::string_view Name)
 {
@@ -33,7 +33,7 @@ std::string WrittenDigest(const ListLine &Line)
         std::string_view(reinterpret_cast<const char *>(Line.Expected.data()), kSha1Length),
         "0123456789abcdef", true);
     for (std::size_t I = 0; I < Hex.size(); ++I)
-        if ((Line.UpperCaseDigits >> I & 1) != 0)
+        if (Line.UpperCaseDigits.test(I))
             Hex[I] = char(Hex[I] - 'a' + 'A');
     return Hex;
 }

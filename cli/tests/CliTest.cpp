@@ -68,15 +68,23 @@ RunResult Gnu(const std::string &Tool, std::vector<std::string> Args, RunRequest
     return RunProcess(Request);
 }
 
-// ExpectSame runs Tool (sha1sum or sha256sum, which kvsha1sum plays with -a sha256) and
-// kvsha1sum, given OursOnly before Args, and holds them equal.
+// The GNU tools that kvsha1sum plays, each with the name that `cksum -a` and kvsha1sum -a give
+// its algorithm (sha1sum is kvsha1sum without -a).
+const std::vector<std::pair<std::string, std::string>> kTools = {
+    {"sha1sum", "sha1"},     {"sha224sum", "sha224"}, {"sha256sum", "sha256"},
+    {"sha384sum", "sha384"}, {"sha512sum", "sha512"}, {"md5sum", "md5"},
+    {"b2sum", "blake2b"}};
+
+// ExpectSame runs Tool (one of kTools, which kvsha1sum plays with -a) and kvsha1sum, given
+// OursOnly before Args, and holds them equal.
 void ExpectSame(const std::string &Tool, const std::vector<std::string> &Args,
                 const RunRequest &Request = {}, const std::vector<std::string> &OursOnly = {})
 {
     std::vector<std::string> OurArgs = OursOnly;
     OurArgs.insert(OurArgs.end(), Args.begin(), Args.end());
-    if (Tool == "sha256sum")
-        OurArgs.insert(OurArgs.begin(), "--algorithm=sha256");
+    for (const auto &[Name, Algorithm] : kTools)
+        if (Name == Tool && Tool != "sha1sum")
+            OurArgs.insert(OurArgs.begin(), "--algorithm=" + Algorithm);
     const RunResult Theirs = Gnu(Tool, Args, Request);
     const RunResult Mine = Ours(OurArgs, Request);
     ASSERT_FALSE(Mine.TimedOut);
@@ -100,7 +108,7 @@ protected:
                                          : "contents of " + kNames[Index] + "\n");
         fs::create_directory(g_Scratch + "/folder");
         WriteFile("folder/inside", "inside\n");
-        for (const std::string Tool : {"sha1sum", "sha256sum"}) {
+        for (const auto &[Tool, Algorithm] : kTools) {
             std::vector<std::string> Args = kNames;
             RunResult Listed = Gnu(Tool, Args);
             ASSERT_EQ(Listed.Status, 0) << Listed.Err;
@@ -125,7 +133,7 @@ TEST_F(Cli, PrintsWhatGnuPrints)
 {
     std::vector<std::string> Files = kNames;
     Files.insert(Files.end(), {"missing", "folder", "plain"});
-    for (const std::string Tool : {"sha1sum", "sha256sum"})
+    for (const auto &[Tool, Algorithm] : kTools)
         for (const std::vector<std::string> &Options : std::vector<std::vector<std::string>>{
                  {}, {"--tag"}, {"-b"}, {"-z"}, {"--tag", "-z"}}) {
             SCOPED_TRACE(Tool + " " + (Options.empty() ? "" : Options[0]));
@@ -184,7 +192,9 @@ TEST_F(Cli, ChecksAsGnuWithEveryOption)
             Args.insert(Args.end(), Lists.begin(), Lists.end());
             ExpectSame("sha1sum", Args);
         }
-    ExpectSame("sha256sum", {"-c", "sha256sum.list"});
+    // Each algorithm's own list, as its GNU tool wrote it.
+    for (const auto &[Tool, Algorithm] : kTools)
+        ExpectSame(Tool, {"-c", Tool + ".list"});
     RunRequest FromInput;
     FromInput.Stdin = ReadFile(g_Scratch + "/bad.list");
     ExpectSame("sha1sum", {"--check"}, FromInput);

@@ -10,6 +10,7 @@
 
 #include "digest/tests/CollisionFixtures.h"
 #include "testsupport/ExclusivelyLockable.h"
+#include "testsupport/OpenSSLOneShot.h"
 #include "testsupport/SlowDisk.h"
 
 #include <algorithm>
@@ -1038,55 +1039,57 @@ TEST_F(SHA1FileTest, SystemFileOfUnknownSizeGivesNoDigest)
 // count, and the outcomes that reading on the calling thread must keep.
 using DigestFileTest = SHA1FileTest;
 
-std::array<std::uint8_t, 32> OpenSSLDigest(DigestAlgorithm Algorithm,
-                                           const std::vector<std::uint8_t> &Bytes)
-{
-    std::array<std::uint8_t, 32> Digest{};
-    EVP_Digest(Bytes.data(), Bytes.size(), Digest.data(), nullptr,
-               Algorithm == DigestAlgorithm::SHA1 ? EVP_sha1() : EVP_sha256(), nullptr);
-    return Digest;
-}
-
-FileDigestRequest Quiet(DigestAlgorithm Algorithm, bool CheckAttack = false)
+FileDigestRequest Quiet(DigestSet Algorithms, bool CheckAttack = false)
 {
     FileDigestRequest Request;
-    Request.Algorithm = Algorithm;
+    Request.Algorithms = Algorithms;
     Request.CheckAttack = CheckAttack;
     return Request;
 }
 
+// Every algorithm of the table, alone and several at once in one read (SHA-1 watched among
+// them), against OpenSSL's one-shot digest, on both sides of the read-ahead's threshold.
 TEST_F(DigestFileTest, DigestSizeAndByteCountBySize)
 {
     using kvsha1::internal::kReadAheadFrom;
-    const struct {
-        DigestAlgorithm Algorithm;
+    struct Kind {
+        DigestSet Algorithms;
         bool CheckAttack;
-    } Kinds[] = {
-        {DigestAlgorithm::SHA256, false},
-        {DigestAlgorithm::SHA1, false},
-        {DigestAlgorithm::SHA1, true},
     };
+    std::vector<Kind> Kinds = {
+        {{DigestAlgorithm::SHA1}, true},
+        {{DigestAlgorithm::SHA1, DigestAlgorithm::SHA256, DigestAlgorithm::BLAKE2b512}, true},
+        {{DigestAlgorithm::SHA512, DigestAlgorithm::SHA3_512, DigestAlgorithm::BLAKE2b512}, false},
+    };
+    for (const AlgorithmInfo &Row : AlgorithmInfos())
+        Kinds.push_back({{Row.Algorithm}, false});
     for (const std::size_t Size :
          {std::size_t(0), std::size_t(1), std::size_t(4097), std::size_t(3 * 65536 + 100),
           std::size_t(kReadAheadFrom - 1), std::size_t(kReadAheadFrom), std::size_t(3 << 20) + 5}) {
         const auto Bytes = RandomBytes(Size);
         const std::string P = Write("data.bin", Bytes);
         for (const auto &Kind : Kinds) {
-            SCOPED_TRACE(::testing::Message() << Size << " bytes, SHA-"
-                                              << (Kind.Algorithm == DigestAlgorithm::SHA1 ? 1 : 256)
-                                              << (Kind.CheckAttack ? " checked" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << Size << " bytes, " << NamesOf(Kind.Algorithms, "and")
+                         << (Kind.CheckAttack ? " checked" : ""));
             std::atomic<std::uint64_t> BytesDone = 0;
-            FileDigestRequest Request = Quiet(Kind.Algorithm, Kind.CheckAttack);
+            FileDigestRequest Request = Quiet(Kind.Algorithms, Kind.CheckAttack);
             Request.BytesDone = &BytesDone;
             const FileDigestResult Result = DigestFile(P, Request);
             ASSERT_TRUE(Result.Outcome.Succeeded());
-            EXPECT_EQ(Result.Digest, OpenSSLDigest(Kind.Algorithm, Bytes));
+            ASSERT_EQ(Result.Digests.all().size(), Kind.Algorithms.size());
+            for (const DigestAlgorithm Algorithm : Kind.Algorithms) {
+                ASSERT_NE(Result.Digests.find(Algorithm), nullptr) << Info(Algorithm).Name;
+                EXPECT_EQ(Result.Digests.of(Algorithm), OpenSSLOneShot(Algorithm, Bytes))
+                    << Info(Algorithm).Name;
+            }
             EXPECT_EQ(Result.Size, Size);
             EXPECT_EQ(BytesDone.load(), Size);
             EXPECT_FALSE(Result.AttackFound);
         }
     }
-    const FileDigestResult Missing = DigestFile(Path("none"), Quiet(DigestAlgorithm::SHA256));
+    const FileDigestResult Missing =
+        DigestFile(Path("none"), Quiet({DigestAlgorithm::SHA256, DigestAlgorithm::MD5}));
     EXPECT_EQ(Missing.Outcome.Status, FileStatus::NotFound);
     EXPECT_EQ(Missing.Size, 0u);
 }
@@ -1098,10 +1101,14 @@ TEST_F(DigestFileTest, CollisionFoundInASmallFile)
         SCOPED_TRACE(Case.File);
         const auto Bytes = collision_fixtures::Fixture(Case.File);
         const std::string P = Write("collision.bin", Bytes);
-        const FileDigestResult Result = DigestFile(P, Quiet(DigestAlgorithm::SHA1, true));
+        const FileDigestResult Result =
+            DigestFile(P, Quiet({DigestAlgorithm::SHA1, DigestAlgorithm::SHA3_256}, true));
         ASSERT_TRUE(Result.Outcome.Succeeded());
         EXPECT_TRUE(Result.AttackFound);
-        EXPECT_EQ(Result.Digest, OpenSSLDigest(DigestAlgorithm::SHA1, Bytes));
+        EXPECT_EQ(Result.Digests.of(DigestAlgorithm::SHA1),
+                  OpenSSLOneShot(DigestAlgorithm::SHA1, Bytes));
+        EXPECT_EQ(Result.Digests.of(DigestAlgorithm::SHA3_256),
+                  OpenSSLOneShot(DigestAlgorithm::SHA3_256, Bytes));
     }
 }
 
@@ -1129,7 +1136,7 @@ TEST_F(DigestFileTest, SmallFileWithoutWindowIsReadOnTheCallingThread)
             return std::chrono::seconds(0);
         });
         Recorder Window;
-        FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
+        FileDigestRequest Request = Quiet({DigestAlgorithm::SHA256});
         Request.Window = Case.Window ? &Window : nullptr;
         ASSERT_TRUE(kvsha1::internal::DigestFile(P, Request, Disk).Outcome.Succeeded());
         ASSERT_FALSE(Readers.empty());
@@ -1154,35 +1161,39 @@ TEST_F(DigestFileTest, StopEndsTheDigestSoon)
         {"during the read-ahead", 16 << 20, 25ms, 100ms},
         {"during a read on the calling thread", 448 << 10, 50ms, 100ms},
     };
-    for (const auto &Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        const std::string P = Write("slow.bin", RandomBytes(Case.Size));
-        const auto Disk =
-            SlowDisk([&](std::size_t Bytes) { return Bytes == 0 ? 0ms : Case.PerRead; });
-        std::atomic<bool> Stop = !Case.StopAfter;
-        std::atomic<std::uint64_t> BytesDone = 0;
-        FileDigestRequest Request = Quiet(DigestAlgorithm::SHA256);
-        Request.Stop = &Stop;
-        Request.BytesDone = &BytesDone;
+    // The own engine alone, and OpenSSL's engines in a set, which the digest loop takes apart.
+    for (const DigestSet Algorithms :
+         {DigestSet{DigestAlgorithm::SHA256},
+          DigestSet{DigestAlgorithm::SHA512, DigestAlgorithm::BLAKE2b512}})
+        for (const auto &Case : Cases) {
+            SCOPED_TRACE(::testing::Message() << Case.Name << ", " << NamesOf(Algorithms, "and"));
+            const std::string P = Write("slow.bin", RandomBytes(Case.Size));
+            const auto Disk =
+                SlowDisk([&](std::size_t Bytes) { return Bytes == 0 ? 0ms : Case.PerRead; });
+            std::atomic<bool> Stop = !Case.StopAfter;
+            std::atomic<std::uint64_t> BytesDone = 0;
+            FileDigestRequest Request = Quiet(Algorithms);
+            Request.Stop = &Stop;
+            Request.BytesDone = &BytesDone;
 
-        const auto Start = std::chrono::steady_clock::now();
-        std::thread Stopper;
-        if (Case.StopAfter)
-            Stopper = std::thread([&] {
-                std::this_thread::sleep_for(*Case.StopAfter);
-                Stop = true;
-            });
-        const FileDigestResult Result = kvsha1::internal::DigestFile(P, Request, Disk);
-        const auto Took = std::chrono::steady_clock::now() - Start;
-        if (Stopper.joinable())
-            Stopper.join();
+            const auto Start = std::chrono::steady_clock::now();
+            std::thread Stopper;
+            if (Case.StopAfter)
+                Stopper = std::thread([&] {
+                    std::this_thread::sleep_for(*Case.StopAfter);
+                    Stop = true;
+                });
+            const FileDigestResult Result = kvsha1::internal::DigestFile(P, Request, Disk);
+            const auto Took = std::chrono::steady_clock::now() - Start;
+            if (Stopper.joinable())
+                Stopper.join();
 
-        EXPECT_EQ(Result.Outcome.Status, FileStatus::Cancelled);
-        EXPECT_LT(Took, Case.StopAfter.value_or(0ms) + 100ms);
-        // Some of the file before a stop that came late, none before one that came first.
-        EXPECT_LT(BytesDone.load(), Case.Size);
-        EXPECT_EQ(BytesDone.load() == 0, !Case.StopAfter.has_value());
-    }
+            EXPECT_EQ(Result.Outcome.Status, FileStatus::Cancelled);
+            EXPECT_LT(Took, Case.StopAfter.value_or(0ms) + 100ms);
+            // Some of the file before a stop that came late, none before one that came first.
+            EXPECT_LT(BytesDone.load(), Case.Size);
+            EXPECT_EQ(BytesDone.load() == 0, !Case.StopAfter.has_value());
+        }
 }
 
 // Read on the calling thread, a file still gives no digest when it changes during the read, when
@@ -1210,29 +1221,33 @@ TEST_F(DigestFileTest, SmallFileKeepsTheChecks)
         {"appended to", Appends, false, FileStatus::Changed},
         {"opened for writing", OpensForWriting, true, FileStatus::BeingWritten},
     };
-    for (const auto &Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        const std::string P = Write("small.bin", RandomBytes(200000));
-        if (Case.NeedsLease && !Leased(P)) {
-            std::cout << "[   NOTE   ] this file system lends no leases\n";
-            continue;
+    for (const DigestSet Algorithms : {DigestSet{DigestAlgorithm::SHA256},
+                                       DigestSet{DigestAlgorithm::MD5, DigestAlgorithm::SHA3_256}})
+        for (const auto &Case : Cases) {
+            SCOPED_TRACE(::testing::Message() << Case.Name << ", " << NamesOf(Algorithms, "and"));
+            // A file of its own for each set: the descriptor kept open for writing stays on the
+            // last.
+            const std::string P =
+                Write(Algorithms.size() == 1 ? "small1.bin" : "small2.bin", RandomBytes(200000));
+            if (Case.NeedsLease && !Leased(P)) {
+                std::cout << "[   NOTE   ] this file system lends no leases\n";
+                continue;
+            }
+            bool Done = false;
+            {
+                const auto Disk = SlowDisk([&](std::size_t) {
+                    if (!Done)
+                        Done = Case.Deed(P);
+                    return std::chrono::seconds(0);
+                });
+                EXPECT_EQ(kvsha1::internal::DigestFile(P, Quiet(Algorithms), Disk).Outcome.Status,
+                          Case.Expected);
+            }
+            EXPECT_TRUE(Done);
         }
-        bool Done = false;
-        {
-            const auto Disk = SlowDisk([&](std::size_t) {
-                if (!Done)
-                    Done = Case.Deed(P);
-                return std::chrono::seconds(0);
-            });
-            EXPECT_EQ(kvsha1::internal::DigestFile(P, Quiet(DigestAlgorithm::SHA256), Disk)
-                          .Outcome.Status,
-                      Case.Expected);
-        }
-        EXPECT_TRUE(Done);
-    }
     for (const int Descriptor : KeptOpen)
         ::close(Descriptor);
-    EXPECT_EQ(DigestFile("/proc/self/status", Quiet(DigestAlgorithm::SHA256)).Outcome.Status,
+    EXPECT_EQ(DigestFile("/proc/self/status", Quiet({DigestAlgorithm::SHA256})).Outcome.Status,
               FileStatus::SizeUnknown);
 }
 

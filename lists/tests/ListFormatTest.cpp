@@ -122,16 +122,18 @@ TEST(ListFormat, EachLineForm)
         {"SHA1  (a) = " + kSha1, {kMalformed, "SHA1  (a) = " + kSha1, ""}},
         {"SHA1 (a) = " + kSha1 + " ", {kMalformed, "SHA1 (a) = " + kSha1 + " ", ""}},
         {"SHA1 () = " + kSha1, {kMalformed, "SHA1 () = " + kSha1, ""}},
-        // Other algorithms, by length or by tag.
-        {D512 + "  a", {kOther, "a", "SHA-512"}},
-        {D384 + "  a", {kOther, "a", "SHA-384"}},
-        {D224 + "  a", {kOther, "a", "SHA-224"}},
-        {D128 + "  a", {kOther, "a", "MD5"}},
+        // The other algorithms of the table, by length or by tag; a length or a tag outside it.
+        {D512 + "  a", {kDigest, "a", D512}},
+        {D384 + "  a", {kDigest, "a", D384}},
+        {D224 + "  a", {kDigest, "a", D224}},
+        {D128 + "  a", {kDigest, "a", D128}},
         {Other + "  a", {kOther, "a", ""}},
-        {"SHA512 (a) = " + D512, {kOther, "a", "SHA-512"}},
-        {"MD5 (a) = " + D128, {kOther, "a", "MD5"}},
-        {"BLAKE2b (a) = " + D512, {kOther, "a", "BLAKE2b"}},
-        {"SHA3-256 (a) = " + kSha256, {kOther, "a", "SHA3-256"}},
+        {"SHA512 (a) = " + D512, {kDigest, "a", D512}},
+        {"MD5 (a) = " + D128, {kDigest, "a", D128}},
+        {"BLAKE2b (a) = " + D512, {kDigest, "a", D512}},
+        {"SHA3-256 (a) = " + kSha256, {kDigest, "a", kSha256}},
+        {"BLAKE3 (a) = " + kSha256, {kOther, "a", "BLAKE3"}},
+        {"BLAKE2b (a) = " + kSha256, {kMalformed, "BLAKE2b (a) = " + kSha256, ""}},
         // No checksum lines.
         {Odd + "  a", {kMalformed, Odd + "  a", ""}},
         {"abcd  a", {kMalformed, "abcd  a", ""}},
@@ -153,6 +155,94 @@ TEST(ListFormat, EachLineForm)
     }
 }
 
+// What tells a digest line's algorithm: a tag, the list's name for the lines of its length (not
+// for others), else every algorithm of the length, none certain; a list named for an algorithm
+// outside the table leaves its untagged lines unchecked.
+TEST(ListFormat, AlgorithmByTagListNameOrLength)
+{
+    const std::string D512(128, 'a');
+    const struct {
+        std::string ListName;
+        std::string Line;
+        std::string Candidates; // NamesOf, or the OtherAlgorithm's name after "other: "
+        bool Certain;
+    } Cases[] = {
+        {"list.txt", kSha256 + "  a", "SHA-256, SHA-512/256, SHA3-256 or BLAKE2s-256", false},
+        {"list.txt", D512 + "  a", "SHA-512, SHA3-512 or BLAKE2b-512", false},
+        {"list.txt", kSha1 + "  a", "SHA-1", false},
+        {"/x/B2SUMS", D512 + "  a", "BLAKE2b-512", true},
+        {"b2sums.txt", D512 + "  a", "BLAKE2b-512", true},
+        {"SHA512SUMS", D512 + "  a", "SHA-512", true},
+        {"SHA512SUMS", kSha256 + "  a", "SHA-256, SHA-512/256, SHA3-256 or BLAKE2s-256", false},
+        {"SHASUMS256.txt", kSha256 + "  a", "SHA-256", true},
+        {"sha256sum.txt", kSha256 + "  a", "SHA-256", true},
+        {"x.iso.SHA256", kSha256 + "  a", "SHA-256", true},
+        {"CHECKSUM.SHA512-FreeBSD-14.0-RELEASE-amd64", "SHA512 (a) = " + D512, "SHA-512", true},
+        {"B2SUMS", "SHA3-512 (a) = " + D512, "SHA3-512", true},
+        {"B3SUMS", kSha256 + "  a", "other: BLAKE3", false},
+        {"x.b3", kSha256 + "  a", "other: BLAKE3", false},
+        {"B3SUMS", "SHA256 (a) = " + kSha256, "SHA-256", true},
+    };
+    for (const auto &Case : Cases) {
+        ParsedChecksumList List;
+        ASSERT_EQ(ParseChecksumList(Case.Line + "\n", List, Case.ListName), ListProblem::None);
+        ASSERT_EQ(List.Lines.size(), 1u);
+        const ListLine &Row = List.Lines[0];
+        const std::string Got =
+            Row.Kind == kOther ? "other: " + Row.AlgorithmName : NamesOf(Row.Candidates);
+        EXPECT_EQ(Got, Case.Candidates) << Case.ListName << ": " << Case.Line;
+        EXPECT_EQ(Row.Certain, Case.Certain) << Case.ListName << ": " << Case.Line;
+        if (Row.Kind == kDigest) {
+            EXPECT_EQ(Row.Algorithm, Row.Candidates.first());
+        }
+    }
+}
+
+// What downloads publish, as they publish it: Apache's `gpg --print-md SHA512` (upper-case groups
+// over wrapped lines, and a long name on a line of its own), Fedora's signed CHECKSUM with its
+// comments, and goreleaser's checksums.txt.
+TEST(ListFormat, PublishedLists)
+{
+    const std::string Gpg =
+        "apache-thing-1.0.tar.gz: 8883BEB6 AB907858 89D3E4C1 F8A98B4B 803BA451 E6046A81\n"
+        "                         82D59103 61FB4E81 0A36F4F8 0B3E670C B31DB5FC 8D2C9E3B\n"
+        "                         3325443C 683B88DC 6A6D0E3F 3C1A14BF\n"
+        "a-much-longer-name-for-the-download-file-of-apache-1.0.tar.gz: \n"
+        "8883BEB6 AB907858 89D3E4C1 F8A98B4B 803BA451 E6046A81 82D59103 61FB4E81 0A36F4F8\n"
+        " 0B3E670C B31DB5FC 8D2C9E3B 3325443C 683B88DC 6A6D0E3F 3C1A14BF\n";
+    const std::string Want = "8883beb6ab90785889d3e4c1f8a98b4b803ba451e6046a8182d5910361fb4e81"
+                             "0a36f4f80b3e670cb31db5fc8d2c9e3b3325443c683b88dc6a6d0e3f3c1a14bf";
+    ParsedChecksumList List;
+    ASSERT_EQ(ParseChecksumList(Gpg, List, "apache-thing-1.0.tar.gz.sha512"), ListProblem::None);
+    ASSERT_EQ(List.Lines.size(), 2u);
+    ExpectRow(List.Lines[0], {kDigest, "apache-thing-1.0.tar.gz", Want}, "gpg");
+    ExpectRow(List.Lines[1],
+              {kDigest, "a-much-longer-name-for-the-download-file-of-apache-1.0.tar.gz", Want},
+              "gpg, long name");
+    EXPECT_EQ(List.Lines[1].LineNumber, 4u);
+    EXPECT_EQ(List.Lines[0].Algorithm, DigestAlgorithm::SHA512);
+    EXPECT_TRUE(List.Lines[0].Certain);
+
+    const std::string Fedora = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
+                               "# Fedora-Workstation-Live-x86_64-40-1.14.iso: 2295853056 bytes\n"
+                               "SHA256 (Fedora-Workstation-Live-x86_64-40-1.14.iso) = " +
+                               kSha256 +
+                               "\n-----BEGIN PGP SIGNATURE-----\n\nabc=\n"
+                               "-----END PGP SIGNATURE-----\n";
+    ASSERT_EQ(ParseChecksumList(Fedora, List, "Fedora-Workstation-40-1.14-x86_64-CHECKSUM"),
+              ListProblem::None);
+    ASSERT_EQ(List.Lines.size(), 1u);
+    EXPECT_TRUE(List.Signed);
+    ExpectRow(List.Lines[0], {kDigest, "Fedora-Workstation-Live-x86_64-40-1.14.iso", kSha256},
+              "Fedora");
+    EXPECT_TRUE(List.Lines[0].Certain);
+
+    ASSERT_EQ(ParseChecksumList(kSha256 + "  tool_1.0_linux_amd64.tar.gz\n", List, "checksums.txt"),
+              ListProblem::None);
+    EXPECT_FALSE(List.Lines[0].Certain);
+    EXPECT_TRUE(List.Lines[0].Candidates.contains(DigestAlgorithm::SHA256));
+}
+
 // A whole list: comments and blank lines give no rows, other lines keep their numbers in the
 // file, SHA-1 and SHA-256 lines mix, and the algorithm of each row is its own.
 TEST(ListFormat, WholeList)
@@ -160,14 +250,14 @@ TEST(ListFormat, WholeList)
     const std::string Bytes = "\xEF\xBB\xBF# made by hand\r\n"
                               "\r\n" +
                               kSha1 + "  one\r\n   \n" + kSha256 + " *two\n  # indented comment\n" +
-                              std::string(128, '0') + "  three\nnot a line\n" + kSha1 + "  last";
+                              std::string(120, '0') + "  three\nnot a line\n" + kSha1 + "  last";
     const ParsedChecksumList List = Parse(Bytes);
     EXPECT_FALSE(List.Signed);
     ASSERT_EQ(List.Lines.size(), 5u);
     const std::uint32_t Numbers[] = {3, 5, 7, 8, 9};
     const Row Want[] = {{kDigest, "one", kSha1},
                         {kDigest, "two", kSha256},
-                        {kOther, "three", "SHA-512"},
+                        {kOther, "three", ""},
                         {kMalformed, "not a line", ""},
                         {kDigest, "last", kSha1}};
     for (std::size_t I = 0; I < 5; ++I) {

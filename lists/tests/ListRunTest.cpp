@@ -3,6 +3,7 @@
 
 #include "lists/ListRun.h"
 #include "lists/Storage.h"
+#include "testsupport/OpenSSLOneShot.h"
 
 #include "digest/tests/CollisionFixtures.h"
 #include "fileio/Descriptor.h"
@@ -31,21 +32,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::array<std::uint8_t, 32> DigestOf(DigestAlgorithm Algorithm, const std::string &Bytes)
+DigestValue DigestOf(DigestAlgorithm Algorithm, const std::string &Bytes)
 {
-    std::array<std::uint8_t, 32> Digest{};
-    EVP_Digest(Bytes.data(), Bytes.size(), Digest.data(), nullptr,
-               Algorithm == DigestAlgorithm::SHA1 ? EVP_sha1() : EVP_sha256(), nullptr);
-    return Digest;
+    return OpenSSLOneShot(Algorithm, Bytes);
 }
 
-ListLine DigestLine(DigestAlgorithm Algorithm, std::string Name,
-                    const std::array<std::uint8_t, 32> &Expected)
+// DigestLine is a line of a list that names its algorithm (by tag or by its own name) with the
+// digest Expected, which may be of another algorithm of the same length.
+ListLine DigestLine(DigestAlgorithm Algorithm, std::string Name, const DigestValue &Expected)
 {
     ListLine Line;
     Line.Kind = ListLineKind::Digest;
     Line.Algorithm = Algorithm;
-    Line.Expected = Expected;
+    Line.Candidates = {Algorithm};
+    Line.Certain = true;
+    std::copy(Expected.bytes().begin(), Expected.bytes().end(), Line.Expected.begin());
     Line.Name = std::move(Name);
     return Line;
 }

@@ -76,7 +76,8 @@ ListJob CheckJob(const QString &ListName)
 {
     ListJob Job;
     Job.ListName = QFile::encodeName(ListName);
-    if (ParseChecksumList(ReadFile(ListName).toStdString(), Job.List) != ListProblem::None)
+    if (ParseChecksumList(ReadFile(ListName).toStdString(), Job.List, Job.ListName.toStdString()) !=
+        ListProblem::None)
         qFatal("%s is no checksum list", qPrintable(ListName));
     return Job;
 }
@@ -103,7 +104,9 @@ private slots:
     }
 
     // One signed list in a subfolder, SHA-1 and SHA-256 lines mixed, with a row for every verdict
-    // that a check can give: the rows come not-OK first, grouped, and the summary counts them.
+    // that a check can give: the rows come not-OK first, grouped, and the summary counts them. The
+    // list's name (CHECKSUMS) names no algorithm, so the untagged rows name the one that matched,
+    // or the candidates that did not.
     void checkEveryVerdict_data()
     {
         QTest::addColumn<QString>("language");
@@ -113,33 +116,38 @@ private slots:
             << u"/ENGLISH"_qs
             << QStringList{u"COLLISION ATTACK: the file shows signs of an attack on SHA-1"_qs,
                            u"FAILED: another digest"_qs,
+                           u"matches no SHA-256, SHA-512/256, SHA3-256 or BLAKE2s-256: the list "
+                           "may use another algorithm"_qs,
                            u"not readable: %1"_qs,
                            u"not readable: another program is using it"_qs,
                            u"missing"_qs,
-                           u"not checked: SHA-512"_qs,
+                           u"not checked: BLAKE3"_qs,
                            u"not checked: no checksum line"_qs,
+                           u"OK (SHA-256)"_qs,
+                           u"OK (SHA-1)"_qs,
                            u"OK"_qs,
-                           u"OK"_qs,
-                           u"OK"_qs,
-                           u"OK"_qs}
-            << u"11 files: 4 OK, 1 failed, 1 missing, 2 not readable, 1 with a collision attack, "
-               "2 not checked. The list is signed with OpenPGP; the signature was not checked."_qs;
+                           u"OK (SHA-256)"_qs}
+            << u"12 files: 4 OK, 1 failed, 1 matching no algorithm tried, 1 missing, 2 not "
+               "readable, 1 with a collision attack, 2 not checked. The list is signed with "
+               "OpenPGP; the signature was not checked."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs
             << QStringList{u"KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"_qs,
                            u"FEL: en annan kontrollsumma"_qs,
+                           u"stämmer inte med SHA-256, SHA-512/256, SHA3-256 eller BLAKE2s-256: "
+                           "listan kan vara gjord med en annan algoritm"_qs,
                            u"kan inte läsas: %1"_qs,
                            u"kan inte läsas: ett annat program använder den"_qs,
                            u"saknas"_qs,
-                           u"inte kontrollerad: SHA-512"_qs,
+                           u"inte kontrollerad: BLAKE3"_qs,
                            u"inte kontrollerad: ingen rad med kontrollsumma"_qs,
+                           u"OK (SHA-256)"_qs,
+                           u"OK (SHA-1)"_qs,
                            u"OK"_qs,
-                           u"OK"_qs,
-                           u"OK"_qs,
-                           u"OK"_qs}
-            << u"11 filer: 4 OK, 1 fel, 1 saknas, 2 kan inte läsas, 1 med en kollisionsattack, "
-               "2 inte kontrollerade. Listan är signerad med OpenPGP; signaturen kontrollerades "
-               "inte."_qs;
+                           u"OK (SHA-256)"_qs}
+            << u"12 filer: 4 OK, 1 fel, 1 utan matchande algoritm, 1 saknas, 2 kan inte läsas, 1 "
+               "med en kollisionsattack, 2 inte kontrollerade. Listan är signerad med OpenPGP; "
+               "signaturen kontrollerades inte."_qs;
     }
     void checkEveryVerdict()
     {
@@ -147,7 +155,7 @@ private slots:
         QFETCH(QStringList, results);
         QFETCH(QString, summary);
         platform::setCommandLineParameters(QStringList{language});
-        results[2] = results[2].arg(ErrorReason(EISDIR));
+        results[3] = results[3].arg(ErrorReason(EISDIR));
         const QDir Root(m_folder->path());
         QVERIFY(Root.mkpath("sub/folder"));
         const QByteArray Sub = QFile::encodeName(Root.filePath("sub")) + '/';
@@ -160,6 +168,7 @@ private slots:
         // QTemporaryDir cannot remove a name that is not UTF-8.
         const auto Unlink = qScopeGuard([&Sub] { ::unlink(Sub + "caf\xe9.txt"); });
         QVERIFY(WriteNamed(Sub + "changed.txt", "new"));
+        QVERIFY(WriteNamed(Sub + "guess.txt", "other"));
         QVERIFY(WriteNamed(Sub + "locked.txt", "held"));
         QVERIFY(WriteNamed(Sub + "shattered.bin", Shattered));
         const FileLock Held(QFile::decodeName(Sub + "locked.txt"));
@@ -167,9 +176,10 @@ private slots:
         const QByteArray List =
             "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + Sha256("abc") +
             "  ok256.txt\n" + Sha1("abcd") + " *ok1.txt\n" + "SHA1 (../x) = " + Sha1("up") + "\n" +
-            Sha256("latin") + "  caf\xe9.txt\n" + Sha256("old") + "  changed.txt\n" + Sha256("") +
-            "  missing.txt\n" + Sha256("") + "  folder\n" + Sha1("held") + "  locked.txt\n" +
-            Sha1(Shattered) + "  shattered.bin\n" + QByteArray(128, 'a') + "  long.iso\n" +
+            Sha256("latin") + "  caf\xe9.txt\nSHA256 (changed.txt) = " + Sha256("old") + "\n" +
+            Sha256("guess") + "  guess.txt\n" + Sha256("") + "  missing.txt\n" + Sha256("") +
+            "  folder\n" + Sha1("held") + "  locked.txt\n" + Sha1(Shattered) +
+            "  shattered.bin\nBLAKE3 (long.iso) = " + QByteArray(64, 'a') + "\n" +
             "this is no checksum line\n" +
             "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n";
         QVERIFY(WriteNamed(Sub + "CHECKSUMS", List));
@@ -188,15 +198,83 @@ private slots:
         }
         // Not OK first, by verdict, then the list's order; the name that is not UTF-8 shows its
         // byte as ls shows it.
-        QCOMPARE(Names, (QStringList{u"shattered.bin"_qs, u"changed.txt"_qs, u"folder"_qs,
-                                     u"locked.txt"_qs, u"missing.txt"_qs, u"long.iso"_qs,
-                                     u"this is no checksum line"_qs, u"ok256.txt"_qs, u"ok1.txt"_qs,
-                                     u"../x"_qs, u"caf\\351.txt"_qs}));
+        QCOMPARE(Names,
+                 (QStringList{u"shattered.bin"_qs, u"changed.txt"_qs, u"guess.txt"_qs, u"folder"_qs,
+                              u"locked.txt"_qs, u"missing.txt"_qs, u"long.iso"_qs,
+                              u"this is no checksum line"_qs, u"ok256.txt"_qs, u"ok1.txt"_qs,
+                              u"../x"_qs, u"caf\\351.txt"_qs}));
         QCOMPARE(Results, results);
         QCOMPARE(Window->lblSummary->text(), summary);
         QCOMPARE(Window->btnStop->text(), language == u"/ENGLISH" ? u"&Close"_qs : u"&Stäng"_qs);
         QCOMPARE(Window->tblRows->model()->headerData(0, Qt::Horizontal).toString(),
                  language == u"/ENGLISH" ? u"Name"_qs : u"Namn"_qs);
+    }
+
+    // Lists as downloads publish them, each of one algorithm or several, and what the window makes
+    // of each row (not-OK rows first). The digests come from Qt's own hashes, apart from the
+    // program's engines.
+    void checkPublishedLists_data()
+    {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("results");
+        const auto Hex = [](QCryptographicHash::Algorithm A, const QByteArray &Bytes) {
+            return QCryptographicHash::hash(Bytes, A).toHex();
+        };
+        using H = QCryptographicHash;
+        const QByteArray One = "one\n", Two = "two\n";
+        QTest::newRow("SHA512SUMS")
+            << u"SHA512SUMS"_qs
+            << Hex(H::Sha512, One) + "  one.iso\n" + Hex(H::Sha512, One) + "  two.iso\n"
+            << QStringList{u"FAILED: another digest"_qs, u"OK"_qs};
+        QTest::newRow("B2SUMS") << u"B2SUMS"_qs << Hex(H::Blake2b_512, One) + "  one.iso\n"
+                                << QStringList{u"OK"_qs};
+        QTest::newRow("MD5SUMS") << u"MD5SUMS"_qs << Hex(H::Md5, One) + " *one.iso\n"
+                                 << QStringList{u"OK"_qs};
+        QTest::newRow("Fedora CHECKSUM")
+            << u"Fedora-Server-40-1.14-x86_64-CHECKSUM"_qs
+            << "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# one.iso: 4 bytes\n"
+               "SHA256 (one.iso) = " +
+                   Hex(H::Sha256, One) +
+                   "\n# two.iso: 4 bytes\nSHA256 (two.iso) = " + Hex(H::Sha256, Two) +
+                   "\n-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAd\n-----END PGP SIGNATURE-----\n"
+            << QStringList{u"OK"_qs, u"OK"_qs};
+        QByteArray Gpg = Hex(H::Sha512, One).toUpper();
+        for (int At = 120; At > 0; At -= 8)
+            Gpg.insert(At, At % 48 == 0 ? "\n         " : " ");
+        QTest::newRow("Apache .sha512") << u"one.iso.sha512"_qs << "one.iso: " + Gpg + "\n"
+                                        << QStringList{u"OK"_qs};
+        QTest::newRow("mixed") << u"sums.txt"_qs
+                               << Hex(H::Sha3_256, One) +
+                                      "  one.iso\nBLAKE2b (two.iso) = " + Hex(H::Blake2b_512, Two) +
+                                      "\n" + Hex(H::Md5, Two) + "  two.iso\n" +
+                                      Hex(H::Sha512, Two) + "  one.iso\n" +
+                                      Hex(H::Blake2s_256, Two) + "  two.iso\n"
+                               << QStringList{u"matches no SHA-512, SHA3-512 or BLAKE2b-512: the "
+                                              "list may use another algorithm"_qs,
+                                              u"OK (SHA3-256)"_qs, u"OK"_qs, u"OK (MD5)"_qs,
+                                              u"OK (BLAKE2s-256)"_qs};
+        QTest::newRow("B3SUMS") << u"B3SUMS"_qs << Hex(H::Sha256, One) + "  one.iso\n"
+                                << QStringList{u"not checked: BLAKE3"_qs};
+    }
+    void checkPublishedLists()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, results);
+        QVERIFY(WriteFile(m_folder->filePath("one.iso"), "one\n"));
+        QVERIFY(WriteFile(m_folder->filePath("two.iso"), "two\n"));
+        QVERIFY(WriteFile(m_folder->filePath(listName), list));
+        BoxRecorder Boxes;
+        TfrmList *Window =
+            OpenCheckWindow(nullptr, QFile::encodeName(m_folder->filePath(listName)));
+        QVERIFY(Window);
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Boxes.count(), 0);
+        QStringList Results;
+        for (const auto &[Name, Result] : Shown(*Window))
+            Results << Result;
+        QCOMPARE(Results, results);
     }
 
     // A file that another program has open for writing is read as changed, never as OK: the
@@ -259,6 +337,8 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::newRow("SHA-1") << u"SHA-1"_qs << u"SHA1SUMS"_qs << u"sha1sum"_qs;
         QTest::newRow("SHA-256") << u"SHA-256"_qs << u"SHA256SUMS"_qs << u"sha256sum"_qs;
+        QTest::newRow("SHA-512") << u"SHA-512"_qs << u"SHA512SUMS"_qs << u"sha512sum"_qs;
+        QTest::newRow("BLAKE2b") << u"BLAKE2b"_qs << u"B2SUMS"_qs << u"b2sum"_qs;
     }
     void createList()
     {
