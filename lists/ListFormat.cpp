@@ -343,6 +343,45 @@ void NameAlgorithm(ParsedChecksumList &List, const ListNameMeaning &Meaning)
     }
 }
 
+// FollowArmour moves Where along the armour of a list signed inline, for one Line: false when the
+// line is the armour's own (its begin and end lines, the header, the signature), which gives no
+// row; else the line as signed, its dash-escape undone. Signed turns true at the armour's start.
+bool FollowArmour(Armour &Where, std::string_view &Line, bool &Signed)
+{
+    switch (Where) {
+    case Armour::Outside:
+        if (IsArmourLine(Line, kSignedBegin)) {
+            Where = Armour::Header;
+            Signed = true;
+            return false;
+        }
+        return true;
+    case Armour::Header:
+        if (Line.find_first_not_of(" \t") == std::string_view::npos) {
+            Where = Armour::Body;
+            return false;
+        }
+        if (IsArmourHeader(Line))
+            return false;
+        // A signer that left out the blank line: the signed text has begun.
+        Where = Armour::Body;
+        [[fallthrough]];
+    case Armour::Body:
+        if (IsArmourLine(Line, kSignatureBegin)) {
+            Where = Armour::Signature;
+            return false;
+        }
+        if (Line.starts_with("- "))
+            Line.remove_prefix(2);
+        return true;
+    case Armour::Signature:
+        if (IsArmourLine(Line, kSignatureEnd))
+            Where = Armour::Outside;
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
@@ -375,37 +414,8 @@ ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
         if (Line.ends_with('\r'))
             Line.remove_suffix(1);
 
-        switch (Where) {
-        case Armour::Outside:
-            if (IsArmourLine(Line, kSignedBegin)) {
-                Where = Armour::Header;
-                List.Signed = true;
-                continue;
-            }
-            break;
-        case Armour::Header:
-            if (Line.find_first_not_of(" \t") == std::string_view::npos) {
-                Where = Armour::Body;
-                continue;
-            }
-            if (IsArmourHeader(Line))
-                continue;
-            // A signer that left out the blank line: the signed text has begun.
-            Where = Armour::Body;
-            [[fallthrough]];
-        case Armour::Body:
-            if (IsArmourLine(Line, kSignatureBegin)) {
-                Where = Armour::Signature;
-                continue;
-            }
-            if (Line.starts_with("- "))
-                Line.remove_prefix(2);
-            break;
-        case Armour::Signature:
-            if (IsArmourLine(Line, kSignatureEnd))
-                Where = Armour::Outside;
+        if (!FollowArmour(Where, Line, List.Signed))
             continue;
-        }
 
         // Parsed in place: a row moved into the list would cost as much again as its parse.
         ListLine &Row = List.Lines.emplace_back();
