@@ -261,10 +261,12 @@ QString TfrmList::CountsText() const
     const std::size_t Unreached = std::size_t(m_rows->rowCount()) - Counts.Rows;
     const std::size_t Files = Counts.Rows + Unreached;
     QStringList Parts;
-    const auto Add = [&](std::size_t Number, const QString &SwedishWord,
-                         const QString &EnglishWord) {
+    // Swedish words that agree with their number take a form for one (SwedishOne).
+    const auto Add = [&](std::size_t Number, const QString &SwedishWord, const QString &EnglishWord,
+                         const QString &SwedishOne = {}) {
+        const QString &Word = Number == 1 && !SwedishOne.isEmpty() ? SwedishOne : SwedishWord;
         if (Number != 0)
-            Parts << Count(Number) + u' ' + IIf(Swedish, SwedishWord, EnglishWord);
+            Parts << Count(Number) + u' ' + IIf(Swedish, Word, EnglishWord);
     };
     Parts << Count(Counts.of(ListVerdict::OK)) + u' ' +
                  (Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
@@ -276,12 +278,13 @@ QString TfrmList::CountsText() const
     Add(Counts.of(ListVerdict::Unreadable) + Unreached, QStringLiteral("kan inte läsas"),
         QStringLiteral("not readable"));
     Add(Counts.of(ListVerdict::Changed), QStringLiteral("ändrades medan de lästes"),
-        QStringLiteral("changed while read"));
+        QStringLiteral("changed while read"), QStringLiteral("ändrades medan den lästes"));
     Add(Counts.of(ListVerdict::AttackFound), QStringLiteral("med en kollisionsattack"),
         QStringLiteral("with a collision attack"));
     Add(Counts.of(ListVerdict::NotChecked), QStringLiteral("inte kontrollerade"),
-        QStringLiteral("not checked"));
-    Add(Counts.of(ListVerdict::Stopped), QStringLiteral("stoppade"), QStringLiteral("stopped"));
+        QStringLiteral("not checked"), QStringLiteral("inte kontrollerad"));
+    Add(Counts.of(ListVerdict::Stopped), QStringLiteral("stoppade"), QStringLiteral("stopped"),
+        QStringLiteral("stoppad"));
     Add(Counts.of(ListVerdict::Pending), QStringLiteral("kvar"), QStringLiteral("left"));
     const QString Noun = Files == 1
                              ? IIf(Swedish, QStringLiteral("fil"), QStringLiteral("file"))

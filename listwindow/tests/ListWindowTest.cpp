@@ -289,7 +289,7 @@ private slots:
                                  << u"1 file: 0 OK, 1 changed while read."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs << u"ändrades medan den lästes: ett annat program skriver till den"_qs
-            << u"1 fil: 0 OK, 1 ändrades medan de lästes."_qs;
+            << u"1 fil: 0 OK, 1 ändrades medan den lästes."_qs;
     }
     void changedWhileRead()
     {
