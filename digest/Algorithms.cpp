@@ -144,19 +144,26 @@ static_assert([] {
     return true;
 }());
 
-// SameTag compares tags as their writers vary them: case, and "/" for "-" (SHA512/256).
+// SameTag compares tags as their writers vary them: case, and the "-" and "/" that some put
+// between the name and the number and others leave out ("SHA-1", "sha256", "SHA512/256").
 bool SameTag(std::string_view A, std::string_view B)
 {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        X = X == '/' ? '-' : X >= 'a' && X <= 'z' ? char(X - 'a' + 'A') : X;
-        Y = Y == '/' ? '-' : Y >= 'a' && Y <= 'z' ? char(Y - 'a' + 'A') : Y;
+    const auto Next = [](std::string_view Tag, std::size_t &I) {
+        while (I < Tag.size() && (Tag[I] == '-' || Tag[I] == '/'))
+            ++I;
+        if (I == Tag.size())
+            return '\0';
+        const char C = Tag[I++];
+        return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C;
+    };
+    std::size_t I = 0, J = 0;
+    for (;;) {
+        const char X = Next(A, I), Y = Next(B, J);
         if (X != Y)
             return false;
+        if (X == '\0')
+            return true;
     }
-    return true;
 }
 
 } // namespace

@@ -113,16 +113,18 @@ struct SplitLine {
     GnuForm Form = GnuForm::Undecided; // for the GNU form: the form the line is read in
 };
 
-// SplitBsd reads "<tag> (<name>) = <hex>" and "<tag>(<name>)= <hex>", with any blanks around the
-// '='. The digest holds no ')', so the last one ends the name, whatever the name holds. Digits is
-// the run of hex digits at the start of Line: a tag of hex digits alone is a GNU line's digest.
+// SplitBsd reads "<tag> (<name>) = <hex>" and "<tag>(<name>)= <hex>", with any blanks before the
+// '(' and around the '='. The digest holds no ')', so the last one ends the name, whatever the
+// name holds. Digits is the run of hex digits at the start of Line: a tag of hex digits alone is a
+// GNU line's digest.
 std::optional<SplitLine> SplitBsd(std::string_view Line, std::size_t Digits)
 {
     std::size_t TagEnd = Digits;
     while (TagEnd < Line.size() && IsTagCharacter(Line[TagEnd]))
         ++TagEnd;
+    // One blank as the BSDs write, none as OpenSSL does, two as rhash does.
     std::size_t Open = TagEnd;
-    if (Open < Line.size() && Line[Open] == ' ')
+    while (Open < Line.size() && Line[Open] == ' ')
         ++Open;
     if (TagEnd == Digits || Open >= Line.size() || Line[Open] != '(')
         return std::nullopt;
@@ -187,7 +189,9 @@ bool ParseRow(std::string_view Line, GnuForms &Forms, ListLine &Row)
     std::size_t Start = 0;
     while (Start < Line.size() && IsBlank(Line[Start]))
         ++Start;
-    if (Start == Line.size() || Line[Start] == '#')
+    // '#' starts a comment, as in GNU's lists; ';' as in the lists of Windows tools (HashCheck,
+    // SFV), which a row of its own would count among the files.
+    if (Start == Line.size() || Line[Start] == '#' || Line[Start] == ';')
         return false;
 
     const auto Malformed = [&] {
