@@ -6,6 +6,7 @@
 #include "gui/ShownName.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <array>
 
 namespace {
@@ -146,7 +147,18 @@ QString ListRowModel::resultText(std::size_t Index) const
                                 : QString::fromStdString(Line.AlgorithmName);
     }
     // The verdict that the table was sorted by, so that a row does not say more than its place.
-    return VerdictText(m_verdicts[Index], Row.Reason, m_creating, AlgorithmName);
+    const QString Verdict = VerdictText(m_verdicts[Index], Row.Reason, m_creating, AlgorithmName);
+    if (Index < m_notes.size() && !m_notes[Index].isEmpty())
+        return Verdict.isEmpty() ? m_notes[Index]
+                                 : Verdict + QStringLiteral(" - ") + m_notes[Index];
+    return Verdict;
+}
+
+void ListRowModel::setRowNotes(std::vector<QString> Notes)
+{
+    m_notes = std::move(Notes);
+    if (!m_order.empty())
+        emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, ResultColumn));
 }
 
 QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
@@ -158,6 +170,12 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
     // A reason too long for its column can be read whole in the tool tip.
     if (Role == Qt::ToolTipRole && Index.column() == ResultColumn)
         return resultText(listIndex(Index.row()));
+    if (Role == Qt::ForegroundRole && Index.column() == ResultColumn) {
+        const std::size_t Row = listIndex(Index.row());
+        if (Row < m_notes.size() && !m_notes[Row].isEmpty())
+            return QColor(0x80, 0x00, 0x00);
+        return {};
+    }
     if (Role != Qt::DisplayRole)
         return {};
     const std::size_t Row = listIndex(Index.row());

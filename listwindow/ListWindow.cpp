@@ -11,6 +11,7 @@
 #include "gui/Pictures.h"
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
+#include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -162,6 +163,10 @@ void TfrmList::SetUpControls()
     Bar->addWidget(btnStop);
     auto *Layout = new QVBoxLayout(this);
     Layout->addWidget(lblList);
+    if (m_job.Signature) {
+        pnlSignature = new SignaturePanel(m_job.Signature, *m_rows, m_run.list(), this);
+        Layout->addWidget(pnlSignature);
+    }
     Layout->addWidget(tblRows, 1);
     Layout->addLayout(Bar);
     Layout->addWidget(lblSummary);
@@ -297,7 +302,9 @@ void TfrmList::Finish()
                                    "may belong to another folder."))
                     .arg(Count(Named), ShownPath(Folder))};
         }
-        if (m_run.list().Signed)
+        if (pnlSignature)
+            Lines << pnlSignature->SummaryText();
+        else if (m_run.list().Signed)
             Lines << IIf(Swedish,
                          QStringLiteral("Listan är signerad med OpenPGP; signaturen kontrollerades "
                                         "inte."),

@@ -121,7 +121,7 @@ private slots:
                            u"OK"_qs,
                            u"OK"_qs}
             << u"11 files: 4 OK, 1 failed, 1 missing, 2 not readable, 1 with a collision attack, "
-               "2 not checked The list is signed with OpenPGP; the signature was not checked."_qs;
+               "2 not checked The signature could not be confirmed."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs
             << QStringList{u"KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"_qs,
@@ -136,8 +136,7 @@ private slots:
                            u"OK"_qs,
                            u"OK"_qs}
             << u"11 filer: 4 OK, 1 fel, 1 saknas, 2 kan inte läsas, 1 med en kollisionsattack, "
-               "2 inte kontrollerade Listan är signerad med OpenPGP; signaturen kontrollerades "
-               "inte."_qs;
+               "2 inte kontrollerade Signaturen kunde inte bekräftas."_qs;
     }
     void checkEveryVerdict()
     {
@@ -146,6 +145,10 @@ private slots:
         QFETCH(QString, summary);
         platform::setCommandLineParameters(QStringList{language});
         results[2] = results[2].arg(ErrorReason(EISDIR));
+        // The list's signature is no real one: no row is vouched for.
+        for (QString &Result : results)
+            Result += language == u"/ENGLISH" ? u" - signature not verified"_qs
+                                              : u" - signaturen inte bekräftad"_qs;
         const QDir Root(m_folder->path());
         QVERIFY(Root.mkpath("sub/folder"));
         const QByteArray Sub = QFile::encodeName(Root.filePath("sub")) + '/';
