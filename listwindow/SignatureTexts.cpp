@@ -58,6 +58,31 @@ QString UnknownKeyText(const ListSignatureJob &Job)
     return Result;
 }
 
+// GoodText is the verdict of a good signature, with the lines outside it counted.
+QString GoodText(const ListSignatureJob &Job)
+{
+    const bool Swedish = IsSwedish();
+    const SignatureVerdict &V = Job.Result.Verdict;
+    QString Good = IIf(Swedish, QStringLiteral("Giltig signatur av %1, gjord %2."),
+                       QStringLiteral("Good signature by %1, made %2."))
+                       .arg(SignerText(V), SignatureDate(V.Created));
+    const std::size_t Outside = UnsignedRows(Job);
+    if (Outside == 1)
+        Good += u' ' + IIf(Swedish,
+                           QStringLiteral("1 rad står utanför den signerade delen och är "
+                                          "märkt INTE SIGNERAD."),
+                           QStringLiteral("1 line lies outside the signed part and is marked "
+                                          "NOT SIGNED."));
+    else if (Outside > 1)
+        Good += u' ' + IIf(Swedish,
+                           QStringLiteral("%1 rader står utanför den signerade delen och är "
+                                          "märkta INTE SIGNERAD."),
+                           QStringLiteral("%1 lines lie outside the signed part and are "
+                                          "marked NOT SIGNED."))
+                           .arg(Outside);
+    return Good;
+}
+
 } // namespace
 
 QString SignatureDate(std::int64_t Seconds)
@@ -72,26 +97,8 @@ QString SignatureVerdictText(const ListSignatureJob &Job)
     const SignatureVerdict &V = Job.Result.Verdict;
     const QString SignatureFile = ShownPath(QByteArray::fromStdString(Job.Result.SignatureName));
     switch (V.State) {
-    case SignatureState::Good: {
-        QString Good = IIf(Swedish, QStringLiteral("Giltig signatur av %1, gjord %2."),
-                           QStringLiteral("Good signature by %1, made %2."))
-                           .arg(SignerText(V), SignatureDate(V.Created));
-        const std::size_t Outside = UnsignedRows(Job);
-        if (Outside == 1)
-            Good += u' ' + IIf(Swedish,
-                               QStringLiteral("1 rad står utanför den signerade delen och är "
-                                              "märkt INTE SIGNERAD."),
-                               QStringLiteral("1 line lies outside the signed part and is marked "
-                                              "NOT SIGNED."));
-        else if (Outside > 1)
-            Good += u' ' + IIf(Swedish,
-                               QStringLiteral("%1 rader står utanför den signerade delen och är "
-                                              "märkta INTE SIGNERAD."),
-                               QStringLiteral("%1 lines lie outside the signed part and are "
-                                              "marked NOT SIGNED."))
-                               .arg(Outside);
-        return Good;
-    }
+    case SignatureState::Good:
+        return GoodText(Job);
     case SignatureState::Bad:
         return IIf(Swedish,
                    QStringLiteral("FELAKTIG SIGNATUR: listan ändrades efter att den signerades, "
