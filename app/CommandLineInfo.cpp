@@ -17,7 +17,7 @@ QString UsageText()
         IsSwedish(),
         QStringLiteral(
             "Användning: kvsha1 [/SWEDISH | /ENGLISH] [FIL]\n"
-            "            kvsha1 [/SWEDISH | /ENGLISH] --check LISTA\n"
+            "            kvsha1 [/SWEDISH | /ENGLISH] --check LISTA [--keyring NYCKELFIL]...\n"
             "            kvsha1 [/SWEDISH | /ENGLISH] --create MAPP\n"
             "\n"
             "Beräknar SHA-1-summan av en fil eller en text och jämför den med den summa\n"
@@ -27,6 +27,9 @@ QString UsageText()
             "  --check LISTA\n"
             "              kontrollera varje fil som listan med kontrollsummor nämner\n"
             "              (SHA256SUMS, SHA1SUMS, BSD-rader, SHA-1 och SHA-256)\n"
+            "  --keyring NYCKELFIL\n"
+            "              lita på nycklarna i NYCKELFIL när listans OpenPGP-signatur\n"
+            "              kontrolleras, utöver dem som importerats i listfönstret\n"
             "  --create MAPP\n"
             "              skapa en lista (SHA1SUMS eller SHA256SUMS) över filerna i MAPP\n"
             "              Med --check och --create är slutstatus 0 när fönstret stängs\n"
@@ -50,7 +53,7 @@ QString UsageText()
             "caja/scripts.\n"),
         QStringLiteral(
             "Usage: kvsha1 [/SWEDISH | /ENGLISH] [FILE]\n"
-            "       kvsha1 [/SWEDISH | /ENGLISH] --check LIST\n"
+            "       kvsha1 [/SWEDISH | /ENGLISH] --check LIST [--keyring KEYFILE]...\n"
             "       kvsha1 [/SWEDISH | /ENGLISH] --create FOLDER\n"
             "\n"
             "Computes the SHA-1 digest of a file or a text and compares it with the digest\n"
@@ -60,6 +63,9 @@ QString UsageText()
             "  --check LIST\n"
             "              check every file that the checksum list names (SHA256SUMS,\n"
             "              SHA1SUMS, BSD lines, SHA-1 and SHA-256)\n"
+            "  --keyring KEYFILE\n"
+            "              trust the keys in KEYFILE when the list's OpenPGP signature is\n"
+            "              verified, beside those imported in the list window\n"
             "  --create FOLDER\n"
             "              create a list (SHA1SUMS or SHA256SUMS) of the files in FOLDER\n"
             "              With --check and --create the exit status is 0 when the window\n"

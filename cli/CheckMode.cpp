@@ -3,6 +3,7 @@
 #include "cli/Failure.h"
 #include "cli/Output.h"
 #include "cli/Quote.h"
+#include "cli/SignatureCheck.h"
 #include "fileio/Descriptor.h"
 #include "fileio/WholeFile.h"
 #include "lists/ListFormat.h"
@@ -179,7 +180,8 @@ bool Summarise(const CliOptions &Options, const std::string &ListName, const Tal
            (!Options.IgnoreMissing || Count.Matched != 0);
 }
 
-bool CheckList(const CliOptions &Options, const std::string &Name, Output &Out)
+bool CheckList(const CliOptions &Options, const std::vector<OpenPgpKey> *Keys,
+               const std::string &Name, Output &Out)
 {
     const std::optional<std::string> Bytes = ReadList(Name, Out);
     if (!Bytes)
@@ -187,6 +189,13 @@ bool CheckList(const CliOptions &Options, const std::string &Name, Output &Out)
     const std::string ListName = QuoteName(Name == "-" ? "standard input" : Name);
     ParsedChecksumList List;
     ParseChecksumList(*Bytes, List);
+    std::size_t Unsigned = 0;
+    if (Keys) {
+        const std::optional<std::size_t> Outside = VerifyCliList(Name, *Bytes, *Keys, List, Out);
+        if (!Outside)
+            return false;
+        Unsigned = *Outside;
+    }
     Restrict(Options, List);
     bool AnyDigest = false;
     for (const ListLine &Line : List.Lines)
@@ -204,16 +213,22 @@ bool CheckList(const CliOptions &Options, const std::string &Name, Output &Out)
         Out.message(ListName + ": no properly formatted checksum lines found");
         return false;
     }
-    return Summarise(Options, ListName, Count, Out);
+    return Summarise(Options, ListName, Count, Out) && Unsigned == 0;
 }
 
 } // namespace
 
 int CheckLists(const CliOptions &Options, Output &Out)
 {
+    std::optional<std::vector<OpenPgpKey>> Keys;
+    if (!Options.Keyrings.empty()) {
+        Keys = LoadCliKeyrings(Options.Keyrings, Out);
+        if (!Keys)
+            return 1;
+    }
     bool Ok = true;
     for (const std::string &Name : Options.Files) {
-        Ok = CheckList(Options, Name, Out) && Ok;
+        Ok = CheckList(Options, Keys ? &*Keys : nullptr, Name, Out) && Ok;
         if (Out.failed())
             break;
     }

@@ -17,6 +17,7 @@ enum LongOnly : int {
     kTag,
     kHelp,
     kVersion,
+    kKeyring,
 };
 
 constexpr option kOptions[] = {
@@ -25,6 +26,7 @@ constexpr option kOptions[] = {
     {"check", no_argument, nullptr, 'c'},
     {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
     {"jobs", required_argument, nullptr, 'j'},
+    {"keyring", required_argument, nullptr, kKeyring},
     {"quiet", no_argument, nullptr, kQuiet},
     {"recursive", no_argument, nullptr, 'r'},
     {"status", no_argument, nullptr, kStatus},
@@ -65,6 +67,10 @@ constexpr char kHelpText[] =
     "      --strict          exit non-zero for improperly formatted checksum lines\n"
     "                          and for lines of an algorithm that is not checked\n"
     "  -w, --warn            warn about improperly formatted checksum lines\n"
+    "      --keyring=FILE    verify each list's OpenPGP signature (inline, or\n"
+    "                          LIST.sign, .gpg, .sig, .asc) against the keys of\n"
+    "                          FILE (binary or armoured; repeatable) before\n"
+    "                          checking; fail when it is not good or missing\n"
     "\n"
     "      --help        display this help and exit\n"
     "      --version     output version information and exit\n"
@@ -104,6 +110,8 @@ bool Settle(const CliOptions &O, int Mode, Output &Out)
         Refusal = "the --quiet option is meaningful only when verifying checksums";
     else if (O.Strict && !O.Check)
         Refusal = "the --strict option is meaningful only when verifying checksums";
+    else if (!O.Keyrings.empty() && !O.Check)
+        Refusal = "the --keyring option is meaningful only when verifying checksums";
     if (Refusal)
         Refuse(Out, Refusal);
     return Refusal == nullptr;
@@ -183,6 +191,9 @@ bool Take(int Option, const char *Argument, CliOptions &O, int &Mode, Output &Ou
         return true;
     case kStrict:
         O.Strict = true;
+        return true;
+    case kKeyring:
+        O.Keyrings.emplace_back(Argument);
         return true;
     case kTag:
         O.Tag = true;

@@ -28,6 +28,8 @@ struct CliOptions {
     bool IgnoreMissing = false;
     unsigned Jobs = 0; // 0: as many as the process has processors
     std::vector<std::string> Files;
+    // --keyring FILE, in order: with any, each list's signature is verified first.
+    std::vector<std::string> Keyrings;
 };
 
 // ParseCommandLine reads argv. When the program is to end at once (--help, --version, an option

@@ -13,6 +13,7 @@
 #include "lists/ListFormat.h"
 #include "listwindow/ListPlace.h"
 #include "listwindow/ListWindow.h"
+#include "listwindow/SignaturePanel.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -187,7 +188,8 @@ std::string RelativeName(const QByteArray &Folder, const QByteArray &Name)
 
 } // namespace
 
-TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName)
+TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName,
+                          const QList<QByteArray> &Keyrings)
 {
     const QByteArray Name = AbsoluteName(ListName);
     std::string Bytes;
@@ -203,6 +205,11 @@ TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName)
         ShowError(Owner, ListProblemText(Problem, Name), QString());
         return nullptr;
     }
+    bool Refused = false;
+    Job.Signature =
+        PrepareListSignature(Owner, Name, std::move(Bytes), Job.List, Keyrings, Refused);
+    if (Refused)
+        return nullptr;
     return ShowWindow(std::move(Job));
 }
 
@@ -351,7 +358,15 @@ void OpenDropped(QWidget *Owner, const QList<QByteArray> &Names)
 ListCommandLine RunListCommandLine()
 {
     const QList<QByteArray> Parameters = platform::commandLineParameterBytes();
+    QList<QByteArray> Keyrings;
+    for (qsizetype I = 0; I < Parameters.size(); ++I)
+        if (Parameters[I] == kKeyringSwitch && ++I < Parameters.size())
+            Keyrings << Parameters[I];
     for (qsizetype I = 0; I < Parameters.size(); ++I) {
+        if (Parameters[I] == kKeyringSwitch) {
+            ++I; // its file is no switch, whatever its name
+            continue;
+        }
         const bool Check = Parameters[I] == kCheckSwitch;
         if (!Check && Parameters[I] != kCreateSwitch)
             continue;
@@ -371,7 +386,8 @@ ListCommandLine RunListCommandLine()
             return Result;
         }
         const QByteArray &Name = Parameters[I + 1];
-        Result.Window = Check ? OpenCheckWindow(nullptr, Name) : OpenCreateWindow(nullptr, Name);
+        Result.Window =
+            Check ? OpenCheckWindow(nullptr, Name, Keyrings) : OpenCreateWindow(nullptr, Name);
         Result.Opened = Result.Window != nullptr;
         Result.ExitCode = Result.Opened ? 0 : 1;
         return Result;

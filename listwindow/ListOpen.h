@@ -22,11 +22,16 @@ class TfrmList;
 // list.
 inline constexpr char kCheckSwitch[] = "--check";
 inline constexpr char kCreateSwitch[] = "--create";
+// kKeyringSwitch, repeatable, names a keyring file whose keys count for --check's list beside the
+// keys stored in the program's keyring folder.
+inline constexpr char kKeyringSwitch[] = "--keyring";
 
-// OpenCheckWindow reads the list ListName (bytes, relative to the working folder or absolute) and
-// opens a window that checks it. Null, after an error box over Owner, when the list cannot be
-// read or holds no checksum line.
-TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName);
+// OpenCheckWindow reads the list ListName (bytes, relative to the working folder or absolute),
+// verifies its signature against the stored keys and those of Keyrings, and opens a window that
+// checks it. Null, after an error box over Owner, when the list cannot be read or holds no
+// checksum line, or a keyring is no keyring.
+TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName,
+                          const QList<QByteArray> &Keyrings = {});
 
 // OpenCreateWindow lists the folder Folder: it asks for the algorithm (unless Algorithm is given),
 // then for the new list's name, by default SHA1SUMS or SHA256SUMS in the folder, asks before

@@ -6,6 +6,7 @@
 #include "gui/ShownName.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <array>
 
 namespace {
@@ -175,8 +176,18 @@ QString ListRowModel::resultText(std::size_t Index) const
     const ListRow Row = m_run.row(Index);
     // The verdict that the table was sorted by, so that a row does not say more than its place.
     const ListVerdict Verdict = m_verdicts[Index];
-    return VerdictText(Verdict, Row.Reason, m_creating,
-                       m_creating ? QString() : algorithmText(Index, Verdict, Row));
+    const QString Text = VerdictText(Verdict, Row.Reason, m_creating,
+                                     m_creating ? QString() : algorithmText(Index, Verdict, Row));
+    if (Index < m_notes.size() && !m_notes[Index].isEmpty())
+        return Text.isEmpty() ? m_notes[Index] : Text + QStringLiteral(" - ") + m_notes[Index];
+    return Text;
+}
+
+void ListRowModel::setRowNotes(std::vector<QString> Notes)
+{
+    m_notes = std::move(Notes);
+    if (!m_order.empty())
+        emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, ResultColumn));
 }
 
 QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
@@ -192,6 +203,12 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
     if (Role == Qt::ToolTipRole && Index.column() == NameColumn) {
         const QString Tip = RawNameTip(nameBytes(listIndex(Index.row())));
         return Tip.isEmpty() ? QVariant() : Tip;
+    }
+    if (Role == Qt::ForegroundRole && Index.column() == ResultColumn) {
+        const std::size_t Row = listIndex(Index.row());
+        if (Row < m_notes.size() && !m_notes[Row].isEmpty())
+            return QColor(0x80, 0x00, 0x00);
+        return {};
     }
     if (Role != Qt::DisplayRole)
         return {};

@@ -48,6 +48,11 @@ public:
     // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
+    // setRowNotes gives each row of the run, by its index in the list, a note that its result
+    // shows after it, in maroon ("OK - NOT SIGNED"): the list's signature does not vouch for it.
+    // An empty note, or none, leaves the row as it is.
+    void setRowNotes(std::vector<QString> Notes);
+
 private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
     // rows.
@@ -68,6 +73,7 @@ private:
     // The verdict of every run row as the table last showed it, and the rows in shown order.
     std::vector<ListVerdict> m_verdicts;
     std::vector<std::uint32_t> m_order;
+    std::vector<QString> m_notes;
 };
 
 // VerdictText is the word for Verdict in the result column and the language of the moment, with

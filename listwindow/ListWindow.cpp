@@ -12,6 +12,7 @@
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPlace.h"
+#include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -163,6 +164,10 @@ void TfrmList::SetUpControls()
     Bar->addWidget(btnStop);
     auto *Layout = new QVBoxLayout(this);
     Layout->addWidget(lblList);
+    if (m_job.Signature) {
+        pnlSignature = new SignaturePanel(m_job.Signature, *m_rows, m_run.list(), this);
+        Layout->addWidget(pnlSignature);
+    }
     Layout->addWidget(tblRows, 1);
     Layout->addLayout(Bar);
     Layout->addWidget(lblSummary);
@@ -366,7 +371,9 @@ void TfrmList::Finish()
                                    "perhaps written in another folder and moved since."))
                     .arg(Count(Named), ShownPath(Folder))};
         }
-        if (m_run.list().Signed)
+        if (pnlSignature)
+            Lines << pnlSignature->SummaryText();
+        else if (m_run.list().Signed)
             Lines << IIf(Swedish,
                          QStringLiteral("Listan är signerad med OpenPGP; signaturen kontrollerades "
                                         "inte."),

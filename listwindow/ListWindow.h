@@ -38,6 +38,8 @@
 #include <optional>
 
 class QLabel;
+class SignaturePanel;
+struct ListSignatureJob;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -57,6 +59,9 @@ struct ListJob {
     QByteArray Folder;
     DigestAlgorithm Algorithm = DigestAlgorithm::SHA1;
     FolderListing Listing;
+    // Check: the list's OpenPGP signature as verified, when it has one or keyrings were named
+    // (listwindow/SignaturePanel.h); the panel above the table shows it.
+    std::shared_ptr<ListSignatureJob> Signature;
 };
 
 class TfrmList : public QWidget {
@@ -74,6 +79,7 @@ public:
     QProgressBar *prgBytes;
     QLabel *lblSummary;
     QPushButton *btnStop;
+    SignaturePanel *pnlSignature = nullptr; // only for a list with a signature to show
 
     // btnStopClick stops the run (Esc does the same); once the run has ended, the button closes
     // the window.

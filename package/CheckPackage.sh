@@ -65,7 +65,7 @@ owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
 # The libraries come from dpkg-shlibdeps; the rest is what no linker sees.
 depends=$(dpkg-deb -f "$deb" Depends)
 for wanted in libqt6widgets6 libqt6gui6 libqt6dbus6 qt6-translations-l10n fonts-dejavu-core \
-  qt6-wayland; do
+  qt6-wayland gpgv; do
   grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" || fail "Depends lacks $wanted: $depends"
 done
 

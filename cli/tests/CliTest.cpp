@@ -410,7 +410,7 @@ TEST_F(Cli, HelpAndManualListEveryOption)
     const std::string Manual = ReadFile(KVSHA1SUM_MANUAL);
     for (const std::string Option :
          {"algorithm", "binary", "check", "ignore-missing", "jobs", "quiet", "recursive", "status",
-          "strict", "tag", "text", "warn", "zero", "help", "version"}) {
+          "strict", "tag", "text", "warn", "zero", "keyring", "help", "version"}) {
         EXPECT_NE(Help.Out.find("--" + Option), std::string::npos) << Option;
         std::string Escaped = "\\-\\-" + Option;
         for (std::size_t At = 4; (At = Escaped.find('-', At)) != std::string::npos; At += 3)

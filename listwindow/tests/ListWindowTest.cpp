@@ -128,8 +128,8 @@ private slots:
                            u"OK"_qs,
                            u"OK (SHA-256)"_qs}
             << u"12 files: 4 OK, 1 failed, 1 matching no algorithm tried, 1 missing, 2 not "
-               "readable, 1 with a collision attack, 2 not checked. The list is signed with "
-               "OpenPGP; the signature was not checked."_qs;
+               "readable, 1 with a collision attack, 2 not checked. The signature could "
+               "not be confirmed."_qs;
         QTest::newRow("Swedish")
             << u"/SWEDISH"_qs
             << QStringList{u"KOLLISIONSATTACK: filen bär spår av en attack mot SHA-1"_qs,
@@ -146,8 +146,8 @@ private slots:
                            u"OK"_qs,
                            u"OK (SHA-256)"_qs}
             << u"12 filer: 4 OK, 1 fel, 1 utan matchande algoritm, 1 saknas, 2 kan inte läsas, 1 "
-               "med en kollisionsattack, 2 inte kontrollerade. Listan är signerad med OpenPGP; "
-               "signaturen kontrollerades inte."_qs;
+               "med en kollisionsattack, 2 inte kontrollerade. Signaturen kunde inte "
+               "bekräftas."_qs;
     }
     void checkEveryVerdict()
     {
@@ -156,6 +156,10 @@ private slots:
         QFETCH(QString, summary);
         platform::setCommandLineParameters(QStringList{language});
         results[3] = results[3].arg(ErrorReason(EISDIR));
+        // The list's signature is no real one: no row is vouched for.
+        for (QString &Result : results)
+            Result += language == u"/ENGLISH" ? u" - signature not verified"_qs
+                                              : u" - signaturen inte bekräftad"_qs;
         const QDir Root(m_folder->path());
         QVERIFY(Root.mkpath("sub/folder"));
         const QByteArray Sub = QFile::encodeName(Root.filePath("sub")) + '/';
@@ -238,7 +242,8 @@ private slots:
                    Hex(H::Sha256, One) +
                    "\n# two.iso: 4 bytes\nSHA256 (two.iso) = " + Hex(H::Sha256, Two) +
                    "\n-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAd\n-----END PGP SIGNATURE-----\n"
-            << QStringList{u"OK"_qs, u"OK"_qs};
+            // Its signature is no real one: the digests check, the rows are vouched for by no one.
+            << QStringList{u"OK - signature not verified"_qs, u"OK - signature not verified"_qs};
         QByteArray Gpg = Hex(H::Sha512, One).toUpper();
         for (int At = 120; At > 0; At -= 8)
             Gpg.insert(At, At % 48 == 0 ? "\n         " : " ");
