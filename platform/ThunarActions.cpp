@@ -1,7 +1,10 @@
 #include "platform/ThunarActions.h"
 
 #include <QList>
+#include <QMultiMap>
+#include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -74,12 +77,15 @@ std::optional<ListText> decoded(const QByteArray &List)
 }
 
 // ActionSpan is where one <action> element stands in the text, [start, end), with what Thunar
-// would take for its id and its command (the last of each, as Thunar reads them).
+// would take for its id and its command (the last of each, as Thunar reads them), and the text of
+// every element in it by the element's name, in the order of the text (a name's or a description's
+// language left out).
 struct ActionSpan {
     qsizetype start = 0;
     qsizetype end = 0;
     QString id;
     QString command;
+    QMultiMap<QString, QString> fields;
 };
 
 struct ListLayout {
@@ -123,6 +129,8 @@ std::optional<ListLayout> layoutOf(const QString &Text)
     int Depth = 0;
     std::optional<ActionSpan> Action;
     QString *Field = nullptr;
+    QString FieldName;
+    QString FieldText;
     while (!Reader.atEnd()) {
         const QXmlStreamReader::TokenType Token = Reader.readNext();
         const qsizetype Offset = qsizetype(Reader.characterOffset());
@@ -144,21 +152,28 @@ std::optional<ListLayout> layoutOf(const QString &Text)
                     return std::nullopt;
                 Layout.rootTagEnd = Offset;
             } else if (Depth == 2 && Reader.name() == u"action") {
-                Action = ActionSpan{Text.lastIndexOf(u'<', Offset - 1), 0, {}, {}};
+                Action = ActionSpan{Text.lastIndexOf(u'<', Offset - 1), 0, {}, {}, {}};
             } else if (Depth == 3 && Action) {
                 Field = Reader.name() == u"unique-id" ? &Action->id
                         : Reader.name() == u"command" ? &Action->command
                                                       : nullptr;
                 if (Field)
                     Field->clear();
+                FieldName = Reader.name().toString();
+                FieldText.clear();
             }
             break;
         case QXmlStreamReader::Characters:
-            if (Depth == 3 && Field)
-                *Field += Reader.text();
+            if (Depth == 3 && Action) {
+                FieldText += Reader.text();
+                if (Field)
+                    *Field += Reader.text();
+            }
             break;
         case QXmlStreamReader::EndElement:
             if (Depth == 3) {
+                if (Action)
+                    Action->fields.insert(FieldName, FieldText);
                 Field = nullptr;
             } else if (Depth == 2 && Action) {
                 Action->end = Offset;
@@ -229,6 +244,45 @@ QString withMarker(const QString &Element, std::optional<int> Began)
     const QString Closing = QStringLiteral("</command>");
     return Result.replace(xmlText(markerFor(std::nullopt)) + Closing,
                           xmlText(markerFor(Began)) + Closing);
+}
+
+// textsAmong tells whether each text of Rewritten's Element elements is one of Original's, and
+// Rewritten has one when Original has one.
+bool textsAmong(const ActionSpan &Rewritten, const ActionSpan &Original, const QString &Element)
+{
+    const QStringList Texts = Rewritten.fields.values(Element);
+    const QStringList Known = Original.fields.values(Element);
+    if (Texts.isEmpty() != Known.isEmpty())
+        return false;
+    return std::all_of(Texts.begin(), Texts.end(),
+                       [&](const QString &Text) { return Known.contains(Text); });
+}
+
+// keptByThunar is what Thunar writes back of an action unchanged: all but its id, its name and
+// description (one language's is kept) and the empty <submenu> and <range> that it adds.
+QMultiMap<QString, QString> keptByThunar(const ActionSpan &Action)
+{
+    QMultiMap<QString, QString> Kept = Action.fields;
+    for (const QString &Element :
+         {QStringLiteral("unique-id"), QStringLiteral("name"), QStringLiteral("description")})
+        Kept.remove(Element);
+    for (const QString &Element : {QStringLiteral("submenu"), QStringLiteral("range")})
+        Kept.remove(Element, QString());
+    return Kept;
+}
+
+bool rewrittenAs(const ActionSpan &Original, const ActionSpan &Rewritten)
+{
+    return (Original.id.isEmpty() || Rewritten.id == Original.id) &&
+           textsAmong(Rewritten, Original, QStringLiteral("name")) &&
+           textsAmong(Rewritten, Original, QStringLiteral("description")) &&
+           keptByThunar(Rewritten) == keptByThunar(Original);
+}
+
+std::optional<ListLayout> layoutOfList(const QByteArray &List)
+{
+    const std::optional<ListText> Decoded = decoded(List);
+    return Decoded ? layoutOf(Decoded->text) : std::nullopt;
 }
 
 // edited returns the edit of Decoded that ended as Text.
@@ -311,6 +365,19 @@ ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action,
         Text.insert(At, New + u'\n');
     }
     return edited(*Decoded, Text, false);
+}
+
+bool sameThunarActions(const QByteArray &List, const QByteArray &Original)
+{
+    const std::optional<ListLayout> Layout = layoutOfList(List);
+    const std::optional<ListLayout> Before = layoutOfList(Original);
+    if (!Layout || !Before || Layout->actions.size() != Before->actions.size())
+        return false;
+    for (qsizetype I = 0; I < Layout->actions.size(); ++I) {
+        if (!rewrittenAs(Before->actions[I], Layout->actions[I]))
+            return false;
+    }
+    return true;
 }
 
 ThunarEdit withoutThunarAction(const QByteArray &List)

@@ -59,6 +59,14 @@ struct ThunarEdit {
 ThunarEdit withThunarAction(const QByteArray &List, const QByteArray &Action,
                             std::optional<int> Began = std::nullopt);
 
+// sameThunarActions tells whether List holds Original's actions, in Original's order, as Thunar
+// writes them back; the layout, comments and a document type do not count. Thunar writes its list
+// anew when it reads one with an action that lacks a <unique-id>, as Debian's system list is, so
+// at its first start after the program began a list from that one: each action gets an id of its
+// own, keeps the name and description of the language that Thunar runs in, and gains an empty
+// <submenu> and <range>. False when either is not a list of actions.
+bool sameThunarActions(const QByteArray &List, const QByteArray &Original);
+
 // withoutThunarAction takes every action of the program out of List with the line break that
 // follows it, so that adding and then removing the action gives back the list byte for byte.
 ThunarEdit withoutThunarAction(const QByteArray &List);

@@ -183,9 +183,10 @@ std::optional<IntegrationProblem> addToThunarList(const QByteArray &Path, const 
 }
 
 // A list that the program began goes again, with the folders made for it, when what is left is
-// what it began from: the system's list as it is now, or the empty list. Anything else, the
-// user's own actions or Thunar's rewriting, keeps it; so does a list that is now reached through a
-// link, which the user made.
+// what it began from: the system's list as it is now, or the empty list, as the program wrote it
+// or as Thunar wrote it back (which it does at its first start with Debian's list). Anything
+// else, the user's own actions or an action changed in Thunar's dialog, keeps it; so does a list
+// that is now reached through a link, which the user made.
 std::optional<IntegrationProblem> removeFromThunarList(const QByteArray &Path,
                                                        QList<QByteArray> &Made)
 {
@@ -201,8 +202,10 @@ std::optional<IntegrationProblem> removeFromThunarList(const QByteArray &Path,
             return Problem{Problem::Kind::NotWellFormed, Path, 0};
         if (!Edited.text)
             return foreignOf(Edited, Path);
+        const QByteArray System = systemList();
         const bool Drop = Edited.began && List.path == Path &&
-                          (*Edited.text == systemList() || *Edited.text == kEmptyThunarActions);
+                          (sameThunarActions(*Edited.text, System) ||
+                           sameThunarActions(*Edited.text, kEmptyThunarActions));
         bool Same = false;
         if (auto Failed = stillAsRead(Path, Failure, List, Same))
             return Failed;

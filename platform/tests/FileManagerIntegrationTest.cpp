@@ -1624,6 +1624,54 @@ private slots:
         QCOMPARE(ReadFile(Second), second.isNull() ? QByteArray("(none)") : second);
     }
 
+    // Thunar writes the list anew at its first start when an action in it lacks an id, as
+    // Debian's does: the system's action comes back with an id of Thunar's, its name and
+    // description in Thunar's language alone, and an empty <submenu> and <range>. That is still
+    // the list that the program began from, so removing leaves no list; a change made in Thunar's
+    // dialog keeps it.
+    void thunarListRewrittenAtItsFirstStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("gone");
+        const QString Terminal = "exo-open --working-directory %f --launch TerminalEmulator";
+        QTest::newRow("English") << "Open Terminal Here" << Terminal << true;
+        QTest::newRow("Swedish") << QString::fromUtf8("\xC3\x96ppna terminal h\xC3\xA4r")
+                                 << Terminal << true;
+        QTest::newRow("renamed") << "Terminal" << Terminal << false;
+        QTest::newRow("command changed") << "Open Terminal Here"
+                                         << "xterm" << false;
+    }
+    void thunarListRewrittenAtItsFirstStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, command);
+        QFETCH(bool, gone);
+        // Thunar 4.18's layout, as it rewrote Debian 12's list.
+        const auto Rewritten = [](const QList<ThunarAction> &Actions) {
+            return writtenByThunar(Actions)
+                .replace("</name>\n", "</name>\n\t<submenu></submenu>\n")
+                .replace("</description>\n", "</description>\n\t<range></range>\n");
+        };
+        QVERIFY(writeFile(system() + "/Thunar/uca.xml", kDebianSystemList));
+        QVERIFY(platform::addFileManagerIntegration("&SHA1!", "/opt/kv/kvsha1").problems.isEmpty());
+        const ThunarAction System{"utilities-terminal",
+                                  name,
+                                  "1798750096763251-1",
+                                  command,
+                                  "Example for a custom action",
+                                  "*",
+                                  {"startup-notify", "directories"}};
+        QVERIFY(WriteFile(thunarList(), Rewritten({System, thunarActions().last()})));
+
+        const IntegrationOutcome Outcome = platform::removeFileManagerIntegration();
+        QVERIFY2(Outcome.problems.isEmpty(), qPrintable(describe(Outcome.problems)));
+        if (gone)
+            QVERIFY(!QFileInfo::exists(config()));
+        else
+            QCOMPARE(ReadFile(thunarList()), Rewritten({System}));
+    }
+
     // The list that the program began stays whenever anything else came into it or its folder: an
     // action that the user added in Thunar's dialog (Thunar writes the list anew), or Thunar's own
     // settings. A list that the user had before, even one that is the system's to the byte, stays.
