@@ -151,7 +151,14 @@ private:
             return false;
         }
         Real = Resolved;
-        if (!Real.starts_with(m_inside) || Real.size() == m_inside.size())
+        // The root itself (a link round in a circle) is inside; anything else not below it is out.
+        if (Real + '/' == m_inside)
+            return false;
+        if (!Real.starts_with(m_inside)) {
+            ++m_out.LinksOut;
+            return false;
+        }
+        if (Real.size() == m_inside.size())
             return false;
         if (::lstat(Resolved, &Status) != 0) {
             if (errno != ENOENT)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct FolderListing {
     std::vector<FolderFile> Files;
     std::vector<FolderProblem> Problems;
     bool Stopped = false;
+    // Symbolic links that lead out of the folder: left out, and counted so that the user learns
+    // that the list holds less than the folder shows.
+    std::size_t LinksOut = 0;
 };
 
 // ListFolderFiles walks Folder. A symbolic link is followed only to a file or folder inside

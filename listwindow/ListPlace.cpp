@@ -8,6 +8,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/ShownName.h"
 #include "lists/ListFormat.h"
+#include "listwindow/ListRows.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -200,4 +201,33 @@ bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, std::string_v
               QStringLiteral("The old list %1 was kept."))
               .arg(Quoted(ListName));
     return false;
+}
+
+QString WrittenListText(const QByteArray &ListName, std::size_t LeftOut, std::size_t LinksOut)
+{
+    const bool Swedish = IsSwedish();
+    QStringList Lines{IIf(Swedish, QStringLiteral("Listan %1 skrevs."),
+                          QStringLiteral("The list %1 was written."))
+                          .arg(ShownPath(ListName))};
+    if (LeftOut == 1)
+        Lines << IIf(Swedish, QStringLiteral("1 fil kunde inte läsas och är inte med i listan."),
+                     QStringLiteral("1 file could not be read and is left out of the list."));
+    else if (LeftOut != 0)
+        Lines << IIf(Swedish, QStringLiteral("%1 filer kunde inte läsas och är inte med i listan."),
+                     QStringLiteral("%1 files could not be read and are left out of the list."))
+                     .arg(CountText(LeftOut));
+    if (LinksOut == 1)
+        Lines << IIf(
+            Swedish,
+            QStringLiteral("1 symbolisk länk leder ut ur mappen och är inte med i listan."),
+            QStringLiteral("1 symbolic link leads out of the folder and is left out of "
+                           "the list."));
+    else if (LinksOut != 0)
+        Lines << IIf(Swedish,
+                     QStringLiteral("%1 symboliska länkar leder ut ur mappen och är inte med i "
+                                    "listan."),
+                     QStringLiteral("%1 symbolic links lead out of the folder and are left out "
+                                    "of the list."))
+                     .arg(CountText(LinksOut));
+    return Lines.join(u' ');
 }

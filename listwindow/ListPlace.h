@@ -49,3 +49,7 @@ OldListCoverage CompareWithOldList(const QByteArray &ListName, std::string_view 
 // in between only when the user agrees, seeing how many it keeps. Why is empty when it may.
 bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, std::string_view NewList,
                        QString &Why);
+
+// WrittenListText says that the list ListName was written, and what it leaves out: LeftOut files
+// that could not be read, LinksOut symbolic links that lead out of the folder.
+QString WrittenListText(const QByteArray &ListName, std::size_t LeftOut, std::size_t LinksOut);

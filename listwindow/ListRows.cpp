@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QLocale>
 #include <array>
 
 namespace {
@@ -45,6 +46,13 @@ QString WithReason(const QString &Word, const FileResult &Reason)
 }
 
 } // namespace
+
+QString CountText(std::size_t Number)
+{
+    const QLocale Locale(IsSwedish() ? QLocale::Swedish : QLocale::English,
+                         IsSwedish() ? QLocale::Sweden : QLocale::UnitedStates);
+    return Locale.toString(qulonglong(Number));
+}
 
 QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating,
                     const QString &AlgorithmName)

@@ -76,6 +76,9 @@ private:
     std::vector<QString> m_notes;
 };
 
+// CountText writes Number with the grouping of the program's language: "1,234" and "1 234".
+QString CountText(std::size_t Number);
+
 // VerdictText is the word for Verdict in the result column and the language of the moment, with
 // Reason's wording after it where the verdict has one ("not readable: permission denied").
 // Creating words the verdicts of a new list's files. AlgorithmName is the algorithm that an OK

@@ -52,14 +52,6 @@ QAccessibleInterface *WindowAccessible(const QString &ClassName, QObject *Object
     return new QAccessibleWidget(static_cast<QWidget *>(Object), QAccessible::Window);
 }
 
-// Counts are written with the grouping of the program's language: "1,234" and "1 234".
-QString Count(std::size_t Number)
-{
-    const QLocale Locale(IsSwedish() ? QLocale::Swedish : QLocale::English,
-                         IsSwedish() ? QLocale::Sweden : QLocale::UnitedStates);
-    return Locale.toString(qulonglong(Number));
-}
-
 } // namespace
 
 TfrmList::TfrmList(ListJob Job) : TfrmList(std::move(Job), {}) {}
@@ -80,6 +72,7 @@ TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
         m_run.startCheck(m_job.ListName.toStdString(), std::move(m_job.List));
     } else {
         Unreached = std::move(m_job.Listing.Problems);
+        m_linksOut = m_job.Listing.LinksOut;
         m_run.startCreate(m_job.Folder.toStdString(), std::move(m_job.Listing), m_job.Algorithm);
     }
     m_clock.start();
@@ -271,9 +264,9 @@ QString TfrmList::CountsText() const
                          const QString &SwedishOne = {}) {
         const QString &Word = Number == 1 && !SwedishOne.isEmpty() ? SwedishOne : SwedishWord;
         if (Number != 0)
-            Parts << Count(Number) + u' ' + IIf(Swedish, Word, EnglishWord);
+            Parts << CountText(Number) + u' ' + IIf(Swedish, Word, EnglishWord);
     };
-    Parts << Count(Counts.of(ListVerdict::OK)) + u' ' +
+    Parts << CountText(Counts.of(ListVerdict::OK)) + u' ' +
                  (Creating ? IIf(Swedish, QStringLiteral("med i listan"), QStringLiteral("listed"))
                            : QStringLiteral("OK"));
     Add(Counts.of(ListVerdict::Failed), QStringLiteral("fel"), QStringLiteral("failed"));
@@ -294,7 +287,7 @@ QString TfrmList::CountsText() const
     const QString Noun = Files == 1
                              ? IIf(Swedish, QStringLiteral("fil"), QStringLiteral("file"))
                              : IIf(Swedish, QStringLiteral("filer"), QStringLiteral("files"));
-    return Count(Files) + u' ' + Noun + QStringLiteral(": ") + Parts.join(QStringLiteral(", "));
+    return CountText(Files) + u' ' + Noun + QStringLiteral(": ") + Parts.join(QStringLiteral(", "));
 }
 
 bool TfrmList::NothingRead() const
@@ -369,7 +362,7 @@ void TfrmList::Finish()
                     QStringLiteral("None of the %1 files that the list names is in %2. A list's "
                                    "names are read from the folder it is in; this list was "
                                    "perhaps written in another folder and moved since."))
-                    .arg(Count(Named), ShownPath(Folder))};
+                    .arg(CountText(Named), ShownPath(Folder))};
         }
         if (pnlSignature)
             Lines << pnlSignature->SummaryText();
@@ -387,20 +380,7 @@ void TfrmList::Finish()
             WriteList();
         if (m_written) {
             const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->rowCount()) - Counts.Rows);
-            Lines << IIf(Swedish, QStringLiteral("Listan %1 skrevs."),
-                         QStringLiteral("The list %1 was written."))
-                         .arg(ShownPath(m_job.ListName));
-            if (LeftOut == 1)
-                Lines << IIf(Swedish,
-                             QStringLiteral("1 fil kunde inte läsas och är inte med i listan."),
-                             QStringLiteral("1 file could not be read and is left out of the "
-                                            "list."));
-            else if (LeftOut != 0)
-                Lines << IIf(Swedish,
-                             QStringLiteral("%1 filer kunde inte läsas och är inte med i listan."),
-                             QStringLiteral("%1 files could not be read and are left out of the "
-                                            "list."))
-                             .arg(Count(LeftOut));
+            Lines << WrittenListText(m_job.ListName, LeftOut, m_linksOut);
         } else {
             Lines << m_notWritten;
         }

@@ -127,7 +127,8 @@ private:
     platform::LauncherEntry m_taskBar;
     int m_taskBarShown = -1; // the thousandths shown on the task bar
     bool m_written = false;
-    std::size_t m_leftOut = 0; // rows of a new list that were not listed
+    std::size_t m_leftOut = 0;  // rows of a new list that were not listed
+    std::size_t m_linksOut = 0; // links out of the folder, which a new list leaves out
     // Why a new list was not written, when it was not.
     QString m_notWritten;
     std::function<void(bool)> m_onClosed;

@@ -73,6 +73,8 @@ TEST_F(FolderFilesTest, ListsEveryFileOnceSortedAsBytes)
     EXPECT_FALSE(Listing.Stopped);
     EXPECT_EQ(Listing.Files[1].Size, 5u);
     EXPECT_EQ(Listing.Files[5].Size, 2u); // the link's target's size
+    // The three links out are counted; those in a circle, inside or nowhere are not.
+    EXPECT_EQ(Listing.LinksOut, 3u);
 
     // The same folder by another name, and the list excluded by a name that starts with "./".
     const FolderListing Again = ListFolderFiles(Tree.path() + "/b/..//", "./sub/SHA1SUMS");

@@ -739,6 +739,23 @@ private slots:
             QCOMPARE(Now, Old);
     }
 
+    // A link that leads out of the folder is not listed, and the summary says so rather than
+    // leave the list shorter than the folder looks without a word.
+    void createCountsLinksOut()
+    {
+        QTemporaryDir Elsewhere;
+        QVERIFY(WriteFile(Elsewhere.filePath("far"), "far"));
+        QVERIFY(WriteFile(m_folder->filePath("a"), "a"));
+        QVERIFY(QFile::link(Elsewhere.filePath("far"), m_folder->filePath("far-link")));
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(m_folder->path()));
+        QVERIFY(WaitFinished(Window));
+        QVERIFY2(Window->lblSummary->text().endsWith(
+                     u"1 symbolic link leads out of the folder and is left out of the list."_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QCOMPARE(ReadFile(m_folder->filePath("SHA1SUMS")), Sha1("a") + "  a\n");
+    }
+
     // A list saved below the folder, or beside it, names the files from its own folder, where
     // sha1sum -c run there and the list window both find them.
     void createListElsewhere_data()
