@@ -130,44 +130,60 @@ mode_t KeepOwnership(int File, const struct stat &Old)
     return Mode;
 }
 
-} // namespace
+// ReplacedFile is what a write to Name reaches: the file at the end of its links (Target), what
+// is there now (Old, when Exists), and a new temporary file beside it (Temporary, its name), with
+// a short name of its own, so that one fits beside a name of NAME_MAX bytes.
+struct ReplacedFile {
+    std::string Target;
+    struct stat Old {};
+    bool Exists = false;
+    std::string Temporary;
+    Descriptor New;
+};
 
-FileResult ReplaceFile(const std::string &Name, std::string_view Bytes, std::optional<mode_t> Mode)
+FileResult StartReplacing(const std::string &Name, ReplacedFile &Replaced)
 {
     if (Name.empty())
         return FileResult::Fail(ENOENT);
     if (Name.find('\0') != std::string::npos)
         return FileResult::Fail(EINVAL);
-
-    std::string Target = Name;
-    struct stat Old {};
-    bool Exists = false;
-    if (const FileResult Followed = FollowLinks(Target, Old, Exists); !Followed.Succeeded())
+    Replaced.Target = Name;
+    if (const FileResult Followed = FollowLinks(Replaced.Target, Replaced.Old, Replaced.Exists);
+        !Followed.Succeeded())
         return Followed;
-
-    // A short name of its own, so that a temporary file fits beside a name of NAME_MAX bytes.
-    const std::string Folder = FolderOf(Target);
-    std::string Temporary = Folder + ".kvsha1-XXXXXX";
-    Descriptor New(::mkostemp(Temporary.data(), O_CLOEXEC));
-    if (!New.Valid())
+    Replaced.Temporary = FolderOf(Replaced.Target) + ".kvsha1-XXXXXX";
+    Replaced.New = Descriptor(::mkostemp(Replaced.Temporary.data(), O_CLOEXEC));
+    if (!Replaced.New.Valid())
         return FileResult::Fail(errno);
+    return {};
+}
+
+} // namespace
+
+FileResult ReplaceFile(const std::string &Name, std::string_view Bytes, std::optional<mode_t> Mode)
+{
+    ReplacedFile Replaced;
+    if (const FileResult Started = StartReplacing(Name, Replaced); !Started.Succeeded())
+        return Started;
+    const std::string &Temporary = Replaced.Temporary;
+    Descriptor &New = Replaced.New;
     const auto Abandon = [&Temporary](int Error) {
         ::unlink(Temporary.c_str());
         return FileResult::Fail(Error);
     };
 
     // The ownership comes before the mode: a change of owner clears set-user-ID.
-    const mode_t Permissions = Mode     ? *Mode
-                               : Exists ? KeepOwnership(New.Get(), Old)
-                                        : mode_t(0666 & ~CreationMask());
+    const mode_t Permissions = Mode              ? *Mode
+                               : Replaced.Exists ? KeepOwnership(New.Get(), Replaced.Old)
+                                                 : mode_t(0666 & ~CreationMask());
     if (!WriteAll(New.Get(), Bytes.data(), Bytes.size()) || ::fchmod(New.Get(), Permissions) != 0 ||
         ::fsync(New.Get()) != 0)
         return Abandon(errno);
     if (New.Close() != 0)
         return Abandon(errno);
-    if (::rename(Temporary.c_str(), Target.c_str()) != 0)
+    if (::rename(Temporary.c_str(), Replaced.Target.c_str()) != 0)
         return Abandon(errno);
-    SyncFolder(Folder);
+    SyncFolder(FolderOf(Replaced.Target));
     return {};
 }
 
@@ -188,24 +204,14 @@ FileResult LockForReplacing(const std::string &Name, Descriptor &Held)
 
 FileResult ProbeReplace(const std::string &Name)
 {
-    if (Name.empty())
-        return FileResult::Fail(ENOENT);
-    if (Name.find('\0') != std::string::npos)
-        return FileResult::Fail(EINVAL);
     // Where ReplaceFile will put its temporary file: beside the file that the links lead to.
-    std::string Target = Name;
-    struct stat Old {};
-    bool Exists = false;
-    if (const FileResult Followed = FollowLinks(Target, Old, Exists); !Followed.Succeeded())
-        return Followed;
-    std::string Probe = FolderOf(Target) + ".kvsha1-XXXXXX";
-    Descriptor File(::mkostemp(Probe.data(), O_CLOEXEC));
-    if (!File.Valid())
-        return FileResult::Fail(errno);
+    ReplacedFile Probe;
+    if (const FileResult Started = StartReplacing(Name, Probe); !Started.Succeeded())
+        return Started;
     // A byte written and flushed, so that a full disk shows now and not only at the end.
-    const bool Written = ::write(File.Get(), "", 1) == 1 && ::fsync(File.Get()) == 0;
+    const bool Written = ::write(Probe.New.Get(), "", 1) == 1 && ::fsync(Probe.New.Get()) == 0;
     const int Error = errno;
-    File.Close();
-    ::unlink(Probe.c_str());
+    Probe.New.Close();
+    ::unlink(Probe.Temporary.c_str());
     return Written ? FileResult{} : FileResult::Fail(Error);
 }

@@ -164,17 +164,9 @@ std::optional<DigestAlgorithm> ChooseAlgorithm(QWidget *Owner)
 // elsewhere; both compared as the kernel resolves their folders.
 std::string RelativeName(const QByteArray &Folder, const QByteArray &Name)
 {
-    const auto Resolved = [](const QByteArray &Path) -> QByteArray {
-        char *Real = ::realpath(Path.constData(), nullptr);
-        if (!Real)
-            return {};
-        QByteArray Result(Real);
-        std::free(Real);
-        return Result;
-    };
-    const QByteArray Top = Resolved(Folder);
+    const QByteArray Top = RealPath(Folder);
     const qsizetype Slash = Name.lastIndexOf('/');
-    const QByteArray Parent = Resolved(Slash < 0 ? QByteArray(".") : Name.left(Slash + 1));
+    const QByteArray Parent = RealPath(Slash < 0 ? QByteArray(".") : Name.left(Slash + 1));
     if (Top.isEmpty() || Parent.isEmpty())
         return {};
     const QByteArray Base = Name.mid(Slash + 1);

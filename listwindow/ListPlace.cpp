@@ -28,16 +28,6 @@ QString Quoted(const QByteArray &Name)
     return u'"' + ShownPath(Name) + u'"';
 }
 
-QByteArray RealPath(const QByteArray &Path)
-{
-    char *Real = ::realpath(Path.constData(), nullptr);
-    if (!Real)
-        return {};
-    QByteArray Result(Real);
-    std::free(Real);
-    return Result;
-}
-
 QList<QByteArray> Components(const QByteArray &Path)
 {
     QList<QByteArray> Parts = Path.split('/');
@@ -114,6 +104,16 @@ bool MayWriteList(QWidget *Owner, const QByteArray &ListName)
                                               "replace it with the new list?"))
                                .arg(Quoted(ListName)),
                            QString());
+}
+
+QByteArray RealPath(const QByteArray &Path)
+{
+    char *Real = ::realpath(Path.constData(), nullptr);
+    if (!Real)
+        return {};
+    QByteArray Result(Real);
+    std::free(Real);
+    return Result;
 }
 
 bool CanWriteListThere(QWidget *Owner, const QByteArray &ListName)

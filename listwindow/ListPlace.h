@@ -29,6 +29,10 @@ bool MayWriteList(QWidget *Owner, const QByteArray &ListName);
 // and says why to the user when the folder does not take one (read-only, full, no right).
 bool CanWriteListThere(QWidget *Owner, const QByteArray &ListName);
 
+// RealPath is Path with every link and "." and ".." resolved (realpath(3)); empty when it leads
+// nowhere.
+QByteArray RealPath(const QByteArray &Path);
+
 // ListNamePrefix is what goes before every name of Folder's files in a list at ListName, so that
 // the names lead to the files from the list's own folder, where sha256sum -c and the list window
 // read them: "" in Folder itself, "../" one folder below it, "../photos/" beside it. Worked out on
