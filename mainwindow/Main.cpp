@@ -5,6 +5,7 @@
 #include "gui/FormKitbox.h"
 #include "gui/Kitbox.h"
 #include "gui/Pictures.h"
+#include "mainwindow/ExpectedDigest.h"
 #include "mainwindow/InputLimit.h"
 
 #include <QEvent>
@@ -98,9 +99,9 @@ void TfrmMain::SetUpControls()
     btnBrowse->setIconSize(QSize(16, 16));
     btnCalculate->setIconSize(QSize(16, 16));
 
-    for (QLineEdit *Box :
-         {txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare})
+    for (QLineEdit *Box : {txtSHA1Value, txtTextSHA1Value, txtTextSHA1ValueCompare})
         LimitUserInput(Box, kDigestTextLength);
+    LimitUserInput(txtSHA1ValueCompare, kExpectedDigestLength, CleanExpectedDigest);
 
     odOpenDialog = new TOpenDialog(this);
     odOpenDialog->setTitle(QStringLiteral("Bläddra..."));
@@ -123,6 +124,8 @@ void TfrmMain::ConnectHandlers()
                    &TfrmMain::txtSHA1ValueCompareChange);
     connectHandler(txtTextSHA1ValueCompare, &QLineEdit::textChanged,
                    &TfrmMain::txtTextSHA1ValueCompareChange);
+    m_candidateRead.setSingleShot(true);
+    connectHandler(&m_candidateRead, &QTimer::timeout, &TfrmMain::ReadCandidates);
     // Where each change of the memo is, so that its digest follows at the cost of the change.
     connect(txtText->document(), &QTextDocument::contentsChange, this,
             [this](int Position, int Removed, int Added) {
