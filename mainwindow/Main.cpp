@@ -191,6 +191,14 @@ void TfrmMain::FormCreateCaptions()
     btnBrowse->setText(QStringLiteral("Browse..."));
     SetCaption(lblSHA1Value, QStringLiteral("SHA1 Value:"));
     SetCaption(lblSHA1ValueCompare, QStringLiteral("SHA1 Value Compare:"));
+    txtSHA1Value->setToolTip(QStringLiteral(
+        "The file's SHA1 value. F5 writes it to the file's signature file (its name followed by "
+        ".SHA1)."));
+    txtSHA1ValueCompare->setToolTip(QStringLiteral(
+        "The expected value: a digest of any algorithm (SHA-256, SHA-512, BLAKE2b, MD5, SHA-1...), "
+        "or a whole line of a list. F5 loads it from the file's signature file (.SHA1), its "
+        ".sha256, .sha512, .sha1, .md5 or .b2, or a list beside the file (SHA256SUMS, B2SUMS, "
+        "CHECKSUM...)."));
     btnCalculate->setText(QStringLiteral("&Calculate!"));
     SetCaption(lblText, QStringLiteral("Text:"));
     SetCaption(lblTextSHA1Value, QStringLiteral("SHA1 Value:"));
