@@ -50,6 +50,10 @@ struct AlgorithmInfo {
     // The words a list's or a digest file's name ends in after a '.' ("x.iso.sha256"), or follows
     // "CHECKSUM." with (FreeBSD's "CHECKSUM.SHA256-FreeBSD-…").
     const char *Words[3];
+    // Whether download pages publish bare digests of it, so that a digest of its length pasted
+    // into the main window's compare box is tried with it. SHA-512/256 shares SHA-256's length but
+    // no download publishes it: trying it would cost a read for nothing.
+    bool Published = true;
 };
 
 // AlgorithmInfos is the table, in the order of the enumerators.

@@ -1,11 +1,13 @@
-// The main window's checksum-list lookup on any bytes, as a list arrives from a download. The
-// invariants:
+// The main window's checksum-list lookup on any bytes, as a list arrives from a download, under
+// a list name that names an algorithm or none. The invariants:
 //
-// - a digest found is 40 hexadecimal digits, and a contradiction carries none;
-// - a line that is taken names one file: the file, and neither a longer nor a shorter name;
-// - the lookup answers what the list window's reader reads: nothing when no SHA-1 row names the
-//   file, the first such row's digest in the letters written when all agree, a contradiction
-//   otherwise;
+// - a digest found is hexadecimal digits of an algorithm's length, and a contradiction carries
+//   none;
+// - a line that is taken names one file: the file, and neither a longer nor a shorter name, unless
+//   it is the only line of the file's own digest file, which speaks for the file whatever it names;
+// - the lookup answers what the list window's reader reads: nothing when no row of the table's
+//   algorithms names the file, a contradiction when two rows of one algorithm disagree, and else
+//   the first row's digest of the strongest algorithm, in the letters written;
 // - CR LF line ends read as LF ones, and a byte order mark before the list changes nothing;
 // - a line written for any name as sha1sum, shasum and openssl write it (GNU text and binary mode,
 //   BSD, OpenSSL, blanks before it, escaped when the name holds a line break, with or without
@@ -19,12 +21,16 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 bool IsDigest(std::string_view Text)
 {
-    if (Text.size() != 40)
+    bool Length = false;
+    for (const AlgorithmInfo &Row : AlgorithmInfos())
+        Length = Length || Text.size() == 2u * Row.Length;
+    if (!Length)
         return false;
     for (const char C : Text)
         if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F')))
@@ -46,10 +52,10 @@ void CheckAnswer(const ListedDigest &Got, const Expected &Want, std::string_view
     FUZZ_CHECK(Got.Digest == Want.Digest, Context);
 }
 
-// FromRows is the answer from the rows that the list window reads in List: its SHA-1 rows that
-// name Name (or "./" and Name), their digests compared as bytes. A line with a NUL byte, which
-// names no file, is left out first, as the lookup leaves it out.
-Expected FromRows(std::string_view List, std::string_view Name)
+// FromRows is the answer from the rows that the list window reads in List, named ListName: its
+// rows that name Name (or "./" and Name), their digests compared as bytes within each algorithm. A
+// line with a NUL byte, which names no file, is left out first, as the lookup leaves it out.
+Expected FromRows(std::string_view List, std::string_view Name, std::string_view ListName)
 {
     std::string Text;
     for (std::size_t At = 0; At <= List.size();) {
@@ -60,24 +66,29 @@ Expected FromRows(std::string_view List, std::string_view Name)
         At = End + 1;
     }
     ParsedChecksumList Parsed;
-    ParseChecksumList(Text, Parsed);
+    ParseChecksumList(Text, Parsed, ListName);
     Expected Answer;
     const ListLine *First = nullptr;
+    std::vector<const ListLine *> Taken;
     for (const ListLine &Row : Parsed.Lines) {
-        if (Row.Kind != ListLineKind::Digest || Row.Algorithm != DigestAlgorithm::SHA1 ||
+        if (Row.Kind != ListLineKind::Digest ||
             (Row.Name != Name && Row.Name != "./" + std::string(Name)))
             continue;
-        if (!First) {
+        for (const ListLine *Earlier : Taken)
+            if (Earlier->Algorithm == Row.Algorithm &&
+                std::memcmp(Earlier->Expected.data(), Row.Expected.data(),
+                            DigestLength(Row.Algorithm)) != 0) {
+                Answer.Conflicting = true;
+                return Answer;
+            }
+        Taken.push_back(&Row);
+        if (!First || Info(Row.Algorithm).Strength > Info(First->Algorithm).Strength)
             First = &Row;
-        } else if (std::memcmp(First->Expected.data(), Row.Expected.data(), 20) != 0) {
-            Answer.Conflicting = true;
-            return Answer;
-        }
     }
     if (First) {
         static constexpr char kHex[] = "0123456789abcdef0123456789ABCDEF";
         std::string Digest;
-        for (std::size_t I = 0; I < 40; ++I) {
+        for (std::size_t I = 0; I < 2 * DigestLength(First->Algorithm); ++I) {
             const std::uint8_t Byte = First->Expected[I / 2];
             const unsigned Case = First->UpperCaseDigits.test(I) ? 16 : 0;
             Digest += kHex[Case + (I % 2 == 0 ? Byte >> 4 : Byte & 15)];
@@ -104,6 +115,10 @@ void CheckLines(std::string_view List, std::string_view Name)
         // One file: a name one byte longer or shorter is not the same file.
         FUZZ_CHECK(!ChecksumListDigest(Line, std::string(Name) + Name.back()).Digest, Context);
         FUZZ_CHECK(!ChecksumListDigest(Line, Name.substr(1)).Digest, Context);
+        // The file's own digest file of one line speaks for it under any name.
+        FUZZ_CHECK(ChecksumListDigest(Line, std::string(Name) + Name.back(), {}, true).Digest ==
+                       One.Digest,
+                   Context);
     }
 }
 
@@ -146,17 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         Digest += kHex[Case + (std::uint8_t(C) & 15)];
     }
     Digest.resize(40, '0');
+    static constexpr const char *kListNames[] = {"",       "SHA512SUMS", "x.iso.sha256",
+                                                 "B2SUMS", "B3SUMS",     "CHECKSUM.SHA256-FreeBSD"};
+    const std::string_view ListName = kListNames[Input.number(std::size(kListNames) - 1)];
     const std::string List(Input.rest());
 
     // Each line alone, and the whole list against the list window's reading of it.
     CheckLines(List, Name);
-    const ListedDigest Whole = ChecksumListDigest(List, Name);
-    CheckAnswer(Whole, FromRows(List, Name), List, Name);
+    const ListedDigest Whole = ChecksumListDigest(List, Name, ListName);
+    CheckAnswer(Whole, FromRows(List, Name, ListName), List, Name);
     if (Whole.Digest)
         FUZZ_CHECK(IsDigest(*Whole.Digest), ShowBytes(List));
     // One byte order mark is skipped; a second would be the first line's own.
     if (!List.starts_with("\xEF\xBB\xBF")) {
-        const ListedDigest Marked = ChecksumListDigest("\xEF\xBB\xBF" + List, Name);
+        const ListedDigest Marked = ChecksumListDigest("\xEF\xBB\xBF" + List, Name, ListName);
         FUZZ_CHECK(Marked.Digest == Whole.Digest && Marked.Conflicting == Whole.Conflicting,
                    ShowBytes(List));
     }
@@ -165,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         std::string CrLf;
         for (const char C : List)
             CrLf += C == '\n' ? std::string("\r\n") : std::string(1, C);
-        const ListedDigest Again = ChecksumListDigest(CrLf, Name);
+        const ListedDigest Again = ChecksumListDigest(CrLf, Name, ListName);
         FUZZ_CHECK(Again.Digest == Whole.Digest && Again.Conflicting == Whole.Conflicting,
                    ShowBytes(List));
     }
@@ -192,8 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     }
     CheckAnswer(ChecksumListDigest(Line, Name), Expected{Digest, false}, Line, Name);
     const std::string Written = Line + ((Form & 0x20) ? "\r\n" : "\n") + List;
-    const ListedDigest Answer = ChecksumListDigest(Written, Name);
-    CheckAnswer(Answer, FromRows(Written, Name), Written, Name);
-    FUZZ_CHECK(Answer.Conflicting || Answer.Digest == Digest, ShowBytes(Written));
+    const ListedDigest Answer = ChecksumListDigest(Written, Name, ListName);
+    CheckAnswer(Answer, FromRows(Written, Name, ListName), Written, Name);
+    // Only a stronger algorithm's line for the file or a contradiction stands before it; in a
+    // list named for an algorithm outside the table, an untagged line is that algorithm's.
+    const bool Foreign = ListNameAlgorithm(ListName).Foreign.size() && Form % 4 < 2;
+    FUZZ_CHECK(Foreign || Answer.Conflicting ||
+                   (Answer.Algorithm == DigestAlgorithm::SHA1
+                        ? Answer.Digest == Digest
+                        : Info(Answer.Algorithm).Strength > Info(DigestAlgorithm::SHA1).Strength),
+               ShowBytes(Written));
     return 0;
 }

@@ -3,14 +3,18 @@
 //
 // - a signature file up to 64 KiB is loaded, one byte per character, less one final line break
 //   (as much as a line edit holds); a larger one is refused with a box and loads nothing;
-// - from a list, the compare box gets exactly what the parser finds for the file, or a box says
+// - from a list or the file's own digest file ("f.bin.sha256", "SHA1SUMS", "B2SUMS", a Fedora
+//   "CHECKSUM"), the compare box gets exactly what the parser finds for the file, or a box says
 //   why there is nothing (no line, or lines that disagree) and the compare box keeps its text;
 // - the verdict is the comparison of the result box with what was loaded: "OK!" for the same 40
-//   digits (letter case aside), "N/A" for 40 others, nothing for any other length.
+//   digits (letter case aside), "N/A" for 40 others; for a digest of another algorithm nothing
+//   until the file's digests in it are read, then "OK! (…)" or "N/A (…)"; nothing for any other
+//   length.
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzWindow.h"
 #include "mainwindow/ChecksumList.h"
+#include "mainwindow/ExpectedDigest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,11 +35,15 @@ bool Write(const QString &Name, const QByteArray &Bytes)
            File.write(Bytes) == Bytes.size();
 }
 
-QString Verdict(const QString &Loaded)
+bool IsVerdictOn(const QString &Shown, const QString &Loaded)
 {
-    if (Loaded.size() != 40)
-        return QString();
-    return Loaded.toUpper() == kDigest ? QStringLiteral("OK!") : QStringLiteral("N/A");
+    if (Loaded.size() == 40)
+        return Shown ==
+               (Loaded.toUpper() == kDigest ? QStringLiteral("OK!") : QStringLiteral("N/A"));
+    if (DigestCandidates(Loaded).empty())
+        return Shown.isEmpty();
+    return Shown.isEmpty() || Shown.startsWith(QStringLiteral("OK! (")) ||
+           Shown.startsWith(QStringLiteral("N/A ("));
 }
 
 } // namespace
@@ -56,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     FuzzInput Input(Data, Size);
     const std::uint8_t Choices = Input.byte();
     const bool FromList = Choices & 1;
+    static constexpr const char *kLists[] = {"SHA1SUMS", "f.bin.sha256", "B2SUMS",
+                                             "Fedora-x86_64-CHECKSUM"};
+    const QString ListName = QString::fromLatin1(kLists[Input.number(std::size(kLists) - 1)]);
     const std::string_view Rest = Input.rest();
     QByteArray Bytes(Rest.data(), qsizetype(Rest.size()));
     // Now and then far more than a signature file may hold.
@@ -63,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         Bytes += QByteArray(64 * 1024 + 1 - (Choices >> 2), '\n');
 
     const QString Signature = Folder->filePath(QStringLiteral("f.bin.SHA1"));
-    const QString List = Folder->filePath(QStringLiteral("SHA1SUMS"));
+    const QString List = Folder->filePath(ListName);
     QFile::remove(Signature);
-    QFile::remove(List);
+    for (const char *Other : kLists)
+        QFile::remove(Folder->filePath(QString::fromLatin1(Other)));
     FUZZ_CHECK(Write(FromList ? List : Signature, Bytes), "cannot write the file");
 
     TfrmMain &Form = *TheFuzzWindow().form;
@@ -92,8 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         Wanted = QString::fromLatin1(Kept.left(32767));
         BoxesWanted = 0;
     } else if (FromList) {
+        const QByteArray Named = ListName.toLatin1();
         const ListedDigest Listed = ChecksumListDigest(
-            std::string_view(Bytes.constData(), std::size_t(Bytes.size())), "f.bin");
+            std::string_view(Bytes.constData(), std::size_t(Bytes.size())), "f.bin",
+            std::string_view(Named.constData(), Named.size()), Named.startsWith("f.bin."));
         if (Listed.Digest) {
             Wanted = QString::fromStdString(*Listed.Digest);
             BoxesWanted = 0;
@@ -101,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     }
     FUZZ_CHECK(Shown == BoxesWanted, Context);
     FUZZ_CHECK(Loaded == Wanted, Context);
-    FUZZ_CHECK(Form.lblStatus->text() == Verdict(Loaded), Context);
+    FUZZ_CHECK(IsVerdictOn(Form.lblStatus->text(), Loaded), Context);
     return 0;
 }

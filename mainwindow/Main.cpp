@@ -5,6 +5,7 @@
 #include "gui/FormKitbox.h"
 #include "gui/Kitbox.h"
 #include "gui/Pictures.h"
+#include "mainwindow/ExpectedDigest.h"
 #include "mainwindow/InputLimit.h"
 
 #include <QEvent>
@@ -98,9 +99,9 @@ void TfrmMain::SetUpControls()
     btnBrowse->setIconSize(QSize(16, 16));
     btnCalculate->setIconSize(QSize(16, 16));
 
-    for (QLineEdit *Box :
-         {txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare})
+    for (QLineEdit *Box : {txtSHA1Value, txtTextSHA1Value, txtTextSHA1ValueCompare})
         LimitUserInput(Box, kDigestTextLength);
+    LimitUserInput(txtSHA1ValueCompare, kExpectedDigestLength, CleanExpectedDigest);
 
     odOpenDialog = new TOpenDialog(this);
     odOpenDialog->setTitle(QStringLiteral("Bläddra..."));
@@ -123,6 +124,8 @@ void TfrmMain::ConnectHandlers()
                    &TfrmMain::txtSHA1ValueCompareChange);
     connectHandler(txtTextSHA1ValueCompare, &QLineEdit::textChanged,
                    &TfrmMain::txtTextSHA1ValueCompareChange);
+    m_candidateRead.setSingleShot(true);
+    connectHandler(&m_candidateRead, &QTimer::timeout, &TfrmMain::ReadCandidates);
     // Where each change of the memo is, so that its digest follows at the cost of the change.
     connect(txtText->document(), &QTextDocument::contentsChange, this,
             [this](int Position, int Removed, int Added) {
@@ -188,6 +191,14 @@ void TfrmMain::FormCreateCaptions()
     btnBrowse->setText(QStringLiteral("Browse..."));
     SetCaption(lblSHA1Value, QStringLiteral("SHA1 Value:"));
     SetCaption(lblSHA1ValueCompare, QStringLiteral("SHA1 Value Compare:"));
+    txtSHA1Value->setToolTip(QStringLiteral(
+        "The file's SHA1 value. F5 writes it to the file's signature file (its name followed by "
+        ".SHA1)."));
+    txtSHA1ValueCompare->setToolTip(QStringLiteral(
+        "The expected value: a digest of any algorithm (SHA-256, SHA-512, BLAKE2b, MD5, SHA-1...), "
+        "or a whole line of a list. F5 loads it from the file's signature file (.SHA1), its "
+        ".sha256, .sha512, .sha1, .md5 or .b2, or a list beside the file (SHA256SUMS, B2SUMS, "
+        "CHECKSUM...)."));
     btnCalculate->setText(QStringLiteral("&Calculate!"));
     SetCaption(lblText, QStringLiteral("Text:"));
     SetCaption(lblTextSHA1Value, QStringLiteral("SHA1 Value:"));

@@ -23,12 +23,17 @@
 //   caption shows the percentage, and after half a second the result box the amount done, the
 //   time left and the speed, and the task bar the progress (FileProgress.h).
 //
-// The digest boxes (txtSHA1Value, txtSHA1ValueCompare, txtTextSHA1Value, txtTextSHA1ValueCompare)
-// take at most kDigestTextLength characters from the user but keep whatever text the program puts
-// in them; UserInputLimit (InputLimit.h) reads a box's limit back.
+// The digest boxes (txtSHA1Value, txtTextSHA1Value, txtTextSHA1ValueCompare) take at most
+// kDigestTextLength characters from the user but keep whatever text the program puts in them;
+// UserInputLimit (InputLimit.h) reads a box's limit back. The file panel's compare box takes a
+// digest of any algorithm, kExpectedDigestLength digits once cleaned of what is pasted around it
+// (ExpectedDigest.h), and judges one of another length than SHA-1's against the file's digests in
+// its candidates, which the window computes when they are not known yet (MainComparison.cpp).
 
 #pragma once
 
+#include "digest/Algorithms.h"
+#include "digest/FileDigest.h"
 #include "digest/internal/SourceWrapper.h"
 #include "gui/Application.h"
 #include "gui/FileProgress.h"
@@ -41,6 +46,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QSize>
+#include <QTimer>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -49,6 +55,9 @@ class QMimeData;
 
 // The length of a digest text, and so the most a digest box takes from the user.
 inline constexpr int kDigestTextLength = 40;
+
+// How long the compare box's value stays as it is before the file is read for its candidates.
+inline constexpr int kCandidateReadDelay = 400; // ms
 
 // The size of the client area below the menu bar, fixed; the layout's positions are measured in it.
 inline constexpr QSize kClientAreaSize{753, 289};
@@ -151,10 +160,26 @@ private:
     void ConnectHandlers();
     void FormCreateCaptions();
     void FormCreateCommandLine();
+    // ResetFileResult empties the result box, the compare box and the verdict; ClearFileResult
+    // all but the compare box, whose value Calculate keeps and judges when it ends.
     void ResetFileResult();
+    void ClearFileResult();
+    // CalculateFile is Calculate: it digests the file in SHA-1 and in the candidates of the
+    // compare box's value (ExpectedDigest.h), in one read, and judges that value at the end. Report
+    // says whether the user is told the time it took and the focus moves on, as Calculate does; the
+    // read that only adds the compare box's candidates (ReadCandidates) tells nothing but a
+    // collision attack, and gives the focus back to the compare box.
+    void CalculateFile(bool Report);
+    // ReadCandidates runs that read when the compare box's value still needs it: the result box
+    // filled, the value's candidates not all in m_fileDigests, and no Calculate running.
+    void ReadCandidates();
+    // DigestNamedFile is the read of CalculateFile, with its progress and Stop (Esc).
+    FileDigestResult DigestNamedFile(const QByteArray &Name, DigestSet Algorithms);
     // ReportCalculated tells the user that the file Name was digested in Elapsed seconds, warns
     // when AttackFound, and puts the focus where the next step begins.
     void ReportCalculated(const QByteArray &Name, const QString &Elapsed, bool AttackFound);
+    // ReportAttack warns that the file shows signs of a SHA-1 collision attack.
+    void ReportAttack();
     // FileNameBytes is the name of the file the panel works on, as the kernel sees it: the bytes
     // of the command line's name while the box still shows it, else the box's text encoded.
     QByteArray FileNameBytes() const;
@@ -192,6 +217,13 @@ private:
     // hash that Calculate runs, while it runs (FileProgress.h).
     platform::LauncherEntry m_taskBarEntry;
     std::optional<FileProgress> m_fileProgress;
+    // The file's digests that the last Calculate computed (SHA-1 and the compare box's candidates),
+    // for the result box's file; empty while the result box is.
+    DigestValues m_fileDigests;
+    // Starts ReadCandidates once the compare box has held a value that needs it for
+    // kCandidateReadDelay: a digest typed key by key passes through shorter lengths (32 digits on
+    // the way to 40 is MD5's), and reading the file for each would take the box from the user.
+    QTimer m_candidateRead;
     // Empty but in the tests and the benchmark (setFileSourceWrapper).
     kvsha1::internal::FileSourceWrapper m_fileSourceWrapper;
 

@@ -17,6 +17,7 @@
 
 #include "mainwindow/Main.h"
 
+#include "digest/FileDigest.h"
 #include "digest/SHA1File.h"
 #include "digest/internal/SourceWrapper.h"
 #include "gui/Accessibility.h"
@@ -26,6 +27,7 @@
 #include "gui/FormKitbox.h"
 #include "gui/Kitbox.h"
 #include "gui/MessageBoxes.h"
+#include "mainwindow/ExpectedDigest.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Platform.h"
 
@@ -98,11 +100,19 @@ int NotAFileReason(const QByteArray &Name)
 
 void TfrmMain::ResetFileResult()
 {
-    txtSHA1Value->setText(QString());
+    ClearFileResult();
     txtSHA1ValueCompare->setText(QString());
+}
+
+void TfrmMain::ClearFileResult()
+{
+    m_candidateRead.stop();
+    txtSHA1Value->setText(QString());
+    m_fileDigests = DigestValues();
     SetFontColor(txtSHA1ValueCompare, clBlack);
     SetFontColor(lblStatus, clBlack);
     SetAnnouncedText(lblStatus, QString());
+    lblStatus->setToolTip(QString());
 }
 
 QByteArray TfrmMain::FileNameBytes() const
@@ -145,6 +155,11 @@ void TfrmMain::btnBrowseClick()
 
 void TfrmMain::btnCalculateClick()
 {
+    CalculateFile(true);
+}
+
+void TfrmMain::CalculateFile(bool Report)
+{
     // A close asked for while Calculate runs (Quit, Ctrl+Q, the close button) stops the hash,
     // then happens here, also when Calculate ends by an exception.
     m_calculateState = CalculateState::Hashing;
@@ -169,28 +184,16 @@ void TfrmMain::btnCalculateClick()
                   QString());
         return;
     }
-    ResetFileResult();
+    // A value in the compare box, pasted before Calculate, is kept and judged once the file is
+    // digested, in every algorithm it may be of.
+    ClearFileResult();
+    DigestSet Algorithms = DigestCandidates(txtSHA1ValueCompare->text());
+    Algorithms.insert(DigestAlgorithm::SHA1);
 
     BusyWindow Busy(*this);
     const std::uint32_t StartTicks = platform::tickCount();
-
-    // Every control is disabled, so the focus may be anywhere or nowhere; a shortcut of the window
-    // sees Esc all the same. It lives only as long as the hash.
-    QShortcut Escape(QKeySequence(Qt::Key_Escape), this);
-    connectHandler(&Escape, &QShortcut::activated, &TfrmMain::CalculateEscape);
-
-    TSHA1Digest Digest{};
-    PostedHashProgress Progress(this,
-                                [this] { return m_calculateState != CalculateState::Hashing; });
-    bool AttackFound = false;
-    const FileResult Result = [&] {
-        // The result box and the task bar show the progress until the hash returns or throws;
-        // then the box is empty again, for the digest or for nothing.
-        m_fileProgress.emplace(*txtSHA1Value, m_taskBarEntry, platform::fileSize(Name).value_or(0));
-        const auto Ended = qScopeGuard([this] { m_fileProgress.reset(); });
-        return kvsha1::internal::SHA1File(&Progress, Name.toStdString(), Digest, &AttackFound,
-                                          m_fileSourceWrapper);
-    }();
+    const FileDigestResult Digested = DigestNamedFile(Name, Algorithms);
+    const FileResult &Result = Digested.Outcome;
     if (Result.Status == FileStatus::Cancelled) {
         Busy.end();
         txtFileName->setFocus();
@@ -206,11 +209,42 @@ void TfrmMain::btnCalculateClick()
                   QString());
         return;
     }
+    TSHA1Digest Digest{};
+    const std::span<const std::uint8_t> SHA1 = Digested.Digests.of(DigestAlgorithm::SHA1).bytes();
+    std::copy(SHA1.begin(), SHA1.end(), Digest.begin());
     txtSHA1Value->setText(AnsiToWide(SHA1DigestToText(Digest)));
+    m_fileDigests = Digested.Digests;
     const std::uint32_t EndTicks = platform::tickCount();
     Busy.end();
+    txtSHA1ValueCompareChange();
 
-    ReportCalculated(Name, ElapsedTimeText(StartTicks, EndTicks), AttackFound);
+    if (Report) {
+        ReportCalculated(Name, ElapsedTimeText(StartTicks, EndTicks), Digested.AttackFound);
+        return;
+    }
+    if (Digested.AttackFound)
+        ReportAttack();
+    txtSHA1ValueCompare->setFocus();
+}
+
+FileDigestResult TfrmMain::DigestNamedFile(const QByteArray &Name, DigestSet Algorithms)
+{
+    // Every control is disabled, so the focus may be anywhere or nowhere; a shortcut of the window
+    // sees Esc all the same. It lives only as long as the hash.
+    QShortcut Escape(QKeySequence(Qt::Key_Escape), this);
+    connectHandler(&Escape, &QShortcut::activated, &TfrmMain::CalculateEscape);
+
+    PostedHashProgress Progress(this,
+                                [this] { return m_calculateState != CalculateState::Hashing; });
+    // The result box and the task bar show the progress until the hash returns or throws; then
+    // the box is empty again, for the digest or for nothing.
+    m_fileProgress.emplace(*txtSHA1Value, m_taskBarEntry, platform::fileSize(Name).value_or(0));
+    const auto Ended = qScopeGuard([this] { m_fileProgress.reset(); });
+    FileDigestRequest Request;
+    Request.Algorithms = Algorithms;
+    Request.CheckAttack = true;
+    Request.Window = &Progress;
+    return kvsha1::internal::DigestFile(Name.toStdString(), Request, m_fileSourceWrapper);
 }
 
 void TfrmMain::ReportCalculated(const QByteArray &Name, const QString &Elapsed, bool AttackFound)
@@ -220,20 +254,25 @@ void TfrmMain::ReportCalculated(const QByteArray &Name, const QString &Elapsed, 
                         QStringLiteral("Done! That took %1 second(s).").arg(Elapsed)),
                     QString());
     if (AttackFound)
-        ShowError(this,
-                  IIf(IsSwedish(),
-                      QStringLiteral("Filen \"%1\" bär spår av en kollisionsattack mot SHA-1: en "
-                                     "annan fil kan ha samma SHA1-värde. Lita inte på det."),
-                      QStringLiteral("The file \"%1\" shows signs of a SHA-1 collision attack: "
-                                     "another file may have the same SHA1 value. Do not trust it."))
-                      .arg(txtFileName->text()),
-                  QString());
+        ReportAttack();
 
     // With a signature file beside the file, or a line for it in a checksum list, the next step is
     // to load it into the compare box; without one, to write it from the result box.
     QLineEdit *Next = HasExpectedDigest(Name) ? txtSHA1ValueCompare : txtSHA1Value;
     Next->setFocus();
     Next->setCursorPosition(int(Next->text().length()));
+}
+
+void TfrmMain::ReportAttack()
+{
+    ShowError(this,
+              IIf(IsSwedish(),
+                  QStringLiteral("Filen \"%1\" bär spår av en kollisionsattack mot SHA-1: en "
+                                 "annan fil kan ha samma SHA1-värde. Lita inte på det."),
+                  QStringLiteral("The file \"%1\" shows signs of a SHA-1 collision attack: "
+                                 "another file may have the same SHA1 value. Do not trust it."))
+                  .arg(txtFileName->text()),
+              QString());
 }
 
 void TfrmMain::CalculateEscape()

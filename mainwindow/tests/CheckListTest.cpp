@@ -1,6 +1,6 @@
-// F5 in the compare box with no signature file: the line for the file in a checksum list beside
-// it, the errors when there is none, when the lines disagree or the list is too large, and the
-// focus after Calculate.
+// F5 in the compare box with no signature file: the digest for the file in its own digest files
+// and the checksum lists beside it, in any algorithm, the strongest of them; the errors when there
+// is none, when the lines disagree or the list is too large, and the focus after Calculate.
 
 #include "gui/Application.h"
 #include "gui/FileFailure.h"
@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
+#include "testsupport/OpenSSLOneShot.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,15 @@ const QString kAbcDigest = u"A9993E364706816ABA3E25717850C26C9CD0D89D"_qs;
 const QByteArray kAbcLower = "a9993e364706816aba3e25717850c26c9cd0d89d";
 const QByteArray kEmptyLower = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 const QByteArray kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+const char *const kMd5Ok =
+    "OK! (MD5, which guards only against accidents, not against someone who wants to deceive)";
+
+// Of "abc", the file's bytes.
+QByteArray Abc(DigestAlgorithm Algorithm)
+{
+    return QByteArray::fromStdString(OpenSSLOneShot(Algorithm, QByteArray("abc")).hex());
+}
 } // namespace
 
 class CheckListTest : public QObject, public WindowFixture {
@@ -48,10 +58,54 @@ private slots:
         QTest::newRow("sha1sums.txt, another digest")
             << u"sha1sums.txt"_qs << kEmptyLower + " *a.bin\n"
             << QString::fromLatin1(kEmptyLower) << u"N/A"_qs;
+        // Untagged lines of 64 digits in a list that does not name its algorithm; the stronger
+        // wins over the SHA-1 line.
         QTest::newRow("CHECKSUMS, CR LF, SHA-256 first")
             << u"CHECKSUMS"_qs
             << kSha256 + "  a.bin\r\n" + kEmptyLower + "  b.bin\r\n" + kAbcLower + "  ./a.bin\r\n"
-            << QString::fromLatin1(kAbcLower) << u"OK!"_qs;
+            << QString::fromLatin1(kSha256) << u"OK! (SHA-256)"_qs;
+
+        using enum DigestAlgorithm;
+        const QByteArray B2 = Abc(BLAKE2b512), S512 = Abc(SHA512), Md5 = Abc(MD5);
+        const struct {
+            const char *List;
+            QByteArray Content;
+            QByteArray Loaded;
+            const char *Caption;
+        } Rows[] = {
+            {"a.bin.sha256", kSha256 + "  a.bin\n", kSha256, "OK! (SHA-256)"},
+            {"a.bin.SHA256", kSha256 + "\n", kSha256, "OK! (SHA-256)"}, // a bare digest
+            {"a.bin.sha256", "  " + kSha256.toUpper() + " \r\n", kSha256.toUpper(),
+             "OK! (SHA-256)"},
+            // openSUSE's "-Current" file names the snapshot it stands for.
+            {"a.bin.sha256", kSha256 + "  a-Snapshot20240101.bin\n", kSha256, "OK! (SHA-256)"},
+            {"a.bin.sha512", S512.toUpper() + "\n", S512.toUpper(), "OK! (SHA-512)"},
+            {"a.bin.Sha1", kAbcLower + "\n", kAbcLower, "OK!"},
+            {"a.bin.md5", Md5 + "  a.bin\n", Md5, kMd5Ok},
+            {"a.bin.b2", "BLAKE2b (a.bin) = " + B2 + "\n", B2, "OK! (BLAKE2b-512)"},
+            {"SHA256SUMS", kEmptyLower + kEmptyLower.left(24) + "  b.bin\n" + kSha256 + " *a.bin\n",
+             kSha256, "OK! (SHA-256)"},
+            {"SHA512SUMS", S512 + "  a.bin\n", S512, "OK! (SHA-512)"},
+            {"MD5SUMS", Md5 + "  a.bin\n", Md5, kMd5Ok},
+            {"B2SUMS", B2 + "  a.bin\n", B2, "OK! (BLAKE2b-512)"},
+            {"b2sums.txt", B2 + "  a.bin\n", B2, "OK! (BLAKE2b-512)"},
+            {"sha256sum.txt", kSha256 + "  a.bin\n", kSha256, "OK! (SHA-256)"},
+            {"sha256sums.txt", kSha256 + "  a.bin\n", kSha256, "OK! (SHA-256)"},
+            {"SHASUMS256.txt", kSha256 + "  a.bin\n", kSha256, "OK! (SHA-256)"},
+            {"checksums.txt", kSha256 + "  a.bin\n", kSha256, "OK! (SHA-256)"},
+            {"Fedora-Workstation-39-x86_64-CHECKSUM",
+             "# a.bin: 3 bytes\nSHA256 (a.bin) = " + kSha256 + "\n", kSha256, "OK! (SHA-256)"},
+            {"CHECKSUM.SHA256-FreeBSD-14.0-RELEASE-amd64",
+             "SHA256 (b.bin) = " + kSha256 + "\nSHA256 (a.bin) = " + kSha256 + "\n", kSha256,
+             "OK! (SHA-256)"},
+            {"CHECKSUM.SHA512", "SHA512 (a.bin) = " + S512 + "\n", S512, "OK! (SHA-512)"},
+            // The list's name is wrong; the compare box tries every algorithm of the length.
+            {"SHA512SUMS", Abc(SHA3_512) + "  a.bin\n", Abc(SHA3_512), "OK! (SHA3-512)"},
+        };
+        for (const auto &Row : Rows)
+            QTest::addRow("%s: %s", Row.List, Row.Content.left(40).constData())
+                << QString::fromLatin1(Row.List) << Row.Content << QString::fromLatin1(Row.Loaded)
+                << QString::fromLatin1(Row.Caption);
     }
     void loadFromList()
     {
@@ -67,9 +121,36 @@ private slots:
         QTest::keyClick(Form.txtSHA1ValueCompare, Qt::Key_F5);
         QCOMPARE(Boxes.count(), 0);
         QCOMPARE(Form.txtSHA1ValueCompare->text(), loaded);
-        QCOMPARE(Form.lblStatus->text(), caption);
+        // Digests of other algorithms than SHA-1 are read first, after a moment.
+        QTRY_COMPARE(Form.lblStatus->text(), caption);
+        QCOMPARE(Boxes.count(), 0);
         QCOMPARE(QApplication::focusWidget(), Form.txtSHA1ValueCompare);
         QCOMPARE(Form.txtSHA1ValueCompare->cursorPosition(), loaded.size());
+    }
+
+    // Of the digests found beside the file, the strongest algorithm's is loaded.
+    void strongestAlgorithmWins()
+    {
+        using enum DigestAlgorithm;
+        const QList<std::pair<const char *, QByteArray>> Lists = {
+            {"a.bin.md5", Abc(MD5) + "  a.bin\n"},
+            {"SHA1SUMS", kAbcLower + "  a.bin\n"},
+            {"SHA256SUMS", kSha256 + "  a.bin\n"},
+            {"B2SUMS", Abc(BLAKE2b512) + "  a.bin\n"},
+            {"checksums.txt", "SHA512 (a.bin) = " + Abc(SHA512) + "\n"},
+        };
+        for (const auto &[List, Content] : Lists)
+            QVERIFY(WriteFile(m_folder->filePath(QString::fromLatin1(List)), Content));
+        for (const auto &[Removed, Loaded] : {std::pair{"checksums.txt", Abc(SHA512)},
+                                              {"B2SUMS", Abc(BLAKE2b512)},
+                                              {"SHA256SUMS", kSha256},
+                                              {"SHA1SUMS", kAbcLower},
+                                              {"", Abc(MD5)}}) {
+            QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);
+            QCOMPARE(m_form->txtSHA1ValueCompare->text(), QString::fromLatin1(Loaded));
+            if (*Removed)
+                QVERIFY(QFile::remove(m_folder->filePath(QString::fromLatin1(Removed))));
+        }
     }
 
     // A signature file is loaded first; the lists are not consulted beside it.
@@ -97,7 +178,8 @@ private slots:
         platform::setCommandLineParameters(QStringList{language});
         QVERIFY(WriteFile(m_folder->filePath(u"SHA1SUMS"_qs),
                           kAbcLower + "  b.bin\n" + kAbcLower + "  sub/a.bin\n"));
-        QVERIFY(WriteFile(m_folder->filePath(u"CHECKSUMS"_qs), "SHA256 (a.bin) = " + kSha256));
+        QVERIFY(WriteFile(m_folder->filePath(u"CHECKSUMS"_qs), "SHA256 (b.bin) = " + kSha256));
+        QVERIFY(WriteFile(m_folder->filePath(u"b.bin.sha256"_qs), kSha256));
         m_form->txtSHA1ValueCompare->setText(kAbcDigest);
         BoxRecorder Boxes({QMessageBox::Ok});
         QTest::keyClick(m_form->txtSHA1ValueCompare, Qt::Key_F5);

@@ -1,5 +1,5 @@
 // Checksum lists: the line forms of sha1sum and shasum, escaped names, other algorithms, and the
-// search through the lists of a file's folder.
+// search through the file's own digest files and the lists of its folder.
 
 #include "mainwindow/ChecksumList.h"
 
@@ -75,15 +75,20 @@ private slots:
         QTest::newRow("unknown escape") << "\\" + D + "  c\\td\n" << QByteArray("c\\td") << None;
         QTest::newRow("backslash at the end") << "\\" + D + "  c\\" << QByteArray("c\\") << None;
 
-        QTest::newRow("SHA-256 line skipped") << kSha256 + "  a.iso\n" + D + "  a.iso\n"
-                                              << QByteArray("a.iso") << D;
-        QTest::newRow("SHA-256 only") << kSha256 + "  a.iso\n" << QByteArray("a.iso") << None;
-        QTest::newRow("BSD SHA256 skipped")
-            << "SHA256 (a.iso) = " + kSha256 + "\nSHA1 (a.iso) = " + D << QByteArray("a.iso") << D;
+        // Every algorithm of the table; the strongest of the lines for the file wins.
+        QTest::newRow("SHA-256 wins over SHA-1") << kSha256 + "  a.iso\n" + D + "  a.iso\n"
+                                                 << QByteArray("a.iso") << kSha256;
+        QTest::newRow("SHA-256 only") << kSha256 + "  a.iso\n" << QByteArray("a.iso") << kSha256;
+        QTest::newRow("BSD SHA256 wins over SHA1")
+            << "SHA1 (a.iso) = " + D + "\nSHA256 (a.iso) = " + kSha256 << QByteArray("a.iso")
+            << kSha256;
+        QTest::newRow("a bare digest in a list names no file") << kSha256 + "\n"
+                                                               << QByteArray("a.iso") << None;
         QTest::newRow("BSD SHA1 tag with a SHA-256 digest")
             << "SHA1 (a.iso) = " + kSha256 << QByteArray("a.iso") << None;
         QTest::newRow("MD5") << QByteArray("900150983cd24fb0d6963f7d28e17f72  a.iso")
-                             << QByteArray("a.iso") << None;
+                             << QByteArray("a.iso")
+                             << QByteArray("900150983cd24fb0d6963f7d28e17f72");
         QTest::newRow("41 digits") << D + "0  a.iso" << QByteArray("a.iso") << None;
         QTest::newRow("not hex") << "g" + D.mid(1) + "  a.iso" << QByteArray("a.iso") << None;
         QTest::newRow("comment and blank lines")
@@ -152,8 +157,9 @@ private slots:
             << QByteArray("a.iso") << D;
         QTest::newRow("another file's digest differs") << D + "  a.iso\n" + kOther + "  b.iso\n"
                                                        << QByteArray("a.iso") << D;
+        // Lines of two algorithms differ without contradicting each other.
         QTest::newRow("a SHA-256 line differs") << D + "  a.iso\n" + kSha256 + "  a.iso\n"
-                                                << QByteArray("a.iso") << D;
+                                                << QByteArray("a.iso") << kSha256;
         QByteArray Long;
         for (int Line = 1; Line < 1000; ++Line)
             Long += kOther + "  file" + QByteArray::number(Line) + ".iso\r\n";
@@ -167,33 +173,55 @@ private slots:
         QCOMPARE(Digest(list, name), found);
     }
 
-    void listNames_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QList<QByteArray>>("lists");
-        QTest::newRow("absolute") << QByteArray("/d/a.iso")
-                                  << QList<QByteArray>{"/d/a.iso.sha1",   "/d/SHA1SUMS",
-                                                       "/d/SHA1SUMS.txt", "/d/sha1sums.txt",
-                                                       "/d/sha1sum.txt",  "/d/CHECKSUMS"};
-        QTest::newRow("no folder")
-            << QByteArray("a.iso")
-            << QList<QByteArray>{"a.iso.sha1",   "SHA1SUMS",    "SHA1SUMS.txt",
-                                 "sha1sums.txt", "sha1sum.txt", "CHECKSUMS"};
-    }
+    // The file's own digest files in the order of their extensions, any case; then the lists that
+    // name their algorithm, then the others, each in byte order; signatures and other files' digest
+    // files are left out.
     void listNames()
     {
-        QFETCH(QByteArray, file);
-        QFETCH(QList<QByteArray>, lists);
-        QCOMPARE(ChecksumListNames(file), lists);
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QStringList Present = {u"a.iso"_qs,
+                                     u"a.iso.MD5"_qs,
+                                     u"a.iso.sha256"_qs,
+                                     u"a.iso.b2"_qs,
+                                     u"b.iso.sha256"_qs,
+                                     u"a.iso.sha256.asc"_qs,
+                                     u"SHA256SUMS"_qs,
+                                     u"SHA256SUMS.gpg"_qs,
+                                     u"b2sums.txt"_qs,
+                                     u"SHA1SUMS.txt"_qs,
+                                     u"SHASUMS256.txt"_qs,
+                                     u"checksums.txt"_qs,
+                                     u"CHECKSUMS"_qs,
+                                     u"Fedora-39-x86_64-CHECKSUM"_qs,
+                                     u"CHECKSUM.SHA512-FreeBSD"_qs,
+                                     u"CHECKSUM.SHA512-FreeBSD.asc"_qs,
+                                     u"README"_qs,
+                                     u"B3SUMS"_qs};
+        for (const QString &Name : Present)
+            QVERIFY(WriteFile(Folder.filePath(Name), ""));
+        QList<QByteArray> Lists;
+        for (const char *Name : {"a.iso.sha256", "a.iso.MD5", "a.iso.b2", "CHECKSUM.SHA512-FreeBSD",
+                                 "SHA1SUMS.txt", "SHA256SUMS", "SHASUMS256.txt", "b2sums.txt",
+                                 "CHECKSUMS", "Fedora-39-x86_64-CHECKSUM", "checksums.txt"})
+            Lists << QFile::encodeName(Folder.filePath(QString::fromLatin1(Name)));
+        QCOMPARE(ChecksumListNames(QFile::encodeName(Folder.filePath(u"a.iso"_qs))), Lists);
+        // A folder that cannot be listed leaves the file's own digest files, by name.
+        QCOMPARE(ChecksumListNames("/no/such/folder/a.iso"),
+                 (QList<QByteArray>{"/no/such/folder/a.iso.sha256", "/no/such/folder/a.iso.sha512",
+                                    "/no/such/folder/a.iso.sha1", "/no/such/folder/a.iso.md5",
+                                    "/no/such/folder/a.iso.b2"}));
     }
 
-    // The first list in order with a line for the file answers; lists without one are passed over.
+    // Of lists in one algorithm, the first with a line for the file answers; lists without one are
+    // passed over.
     void searchOrder()
     {
         QTemporaryDir Folder;
         QVERIFY(Folder.isValid());
         const QByteArray File = QFile::encodeName(Folder.filePath(u"a.iso"_qs));
-        QVERIFY(WriteFile(Folder.filePath(u"a.iso.sha1"_qs), kOther + "  b.iso\n"));
+        QVERIFY(WriteFile(Folder.filePath(u"a.iso.sha1"_qs),
+                          kOther + "  b.iso\n" + kOther + "  c.iso\n"));
         QVERIFY(WriteFile(Folder.filePath(u"SHA1SUMS.txt"_qs), kDigest + "  a.iso\n"));
         QVERIFY(WriteFile(Folder.filePath(u"CHECKSUMS"_qs), kOther + "  a.iso\n"));
         ChecksumListSearch Search = FindListedDigest(File);

@@ -97,11 +97,13 @@ QStringList ResultSide(TfrmMain &Form)
             FontColor(Form.lblStatus).name()};
 }
 
-// A result side as an earlier Calculate and comparison might have left it.
+// A result side as an earlier Calculate and comparison might have left it. Calculate keeps the
+// value to compare whatever way it ends; a new name empties it.
+const QString kEarlierCompare = "0123456789abcdef0123456789abcdef01234567";
 void ShowEarlierVerdict(TfrmMain &Form)
 {
     Form.txtSHA1Value->setText("0123456789ABCDEF0123456789ABCDEF01234567");
-    Form.txtSHA1ValueCompare->setText("0123456789abcdef0123456789abcdef01234567");
+    Form.txtSHA1ValueCompare->setText(kEarlierCompare);
     Form.lblStatus->setText("OK!");
     SetFontColor(Form.txtSHA1ValueCompare, clGreen);
     SetFontColor(Form.lblStatus, clGreen);
@@ -217,8 +219,9 @@ private slots:
         QCOMPARE(Watch.percents, percents);
         for (const QString &Seen : SeenInReports)
             QCOMPARE(Seen, Expected(true));
+        // Reset before the hash, but for the value to compare, which is judged at the end.
         QCOMPARE(ResultSideAtStart,
-                 (QStringList{Name, "", "", "", "#000000", "#000000"})); // reset before the hash
+                 (QStringList{Name, "", kEarlierCompare, "", "#000000", "#000000"}));
         QStringList Shown;
         for (const QList<QVariant> &Signal : Captions)
             Shown << Signal[0].toString();
@@ -236,13 +239,13 @@ private slots:
         QVERIFY2(QRegularExpression(report).match(Answerer.box().text).hasMatch(),
                  qPrintable(Answerer.box().text));
 
-        QCOMPARE(ResultSide(Form),
-                 (QStringList{Name, Sha1Text(Bytes), "", "", "#000000", "#000000"}));
+        QCOMPARE(ResultSide(Form), (QStringList{Name, Sha1Text(Bytes), kEarlierCompare, "N/A",
+                                                "#800000", "#800000"}));
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
         QCOMPARE(Form.windowTitle(), Title);
         QLineEdit *Focused = signatureFile ? Form.txtSHA1ValueCompare : Form.txtSHA1Value;
         QCOMPARE(FocusOnReturn(Form), Focused);
-        QCOMPARE(Focused->cursorPosition(), signatureFile ? 0 : 40);
+        QCOMPARE(Focused->cursorPosition(), 40);
         QVERIFY(!Focused->hasSelectedText());
     }
 
@@ -457,7 +460,8 @@ private slots:
         const QString Message = language == "/SWEDISH" ? u"Filen \"%1\" kunde inte läsas: %2."_qs
                                                        : "The file \"%1\" could not be read: %2.";
         QCOMPARE(Boxes.box().text, Message.arg(Name, reason));
-        QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
+        QCOMPARE(ResultSide(Form),
+                 (QStringList{Name, "", kEarlierCompare, "", "#000000", "#000000"}));
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
         QCOMPARE(Form.windowTitle(), ApplicationTitle());
         QCOMPARE(FocusOnReturn(Form), Form.txtFileName);
@@ -914,7 +918,8 @@ private slots:
 
         QCOMPARE(Watch.percents, (QList<int>{0, 12, 25, 38, 50}));
         QCOMPARE(Answerer.count(), 0);
-        QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
+        QCOMPARE(ResultSide(Form),
+                 (QStringList{Name, "", kEarlierCompare, "", "#000000", "#000000"}));
         QVERIFY(Form.isVisible());
         QCOMPARE(Form.windowTitle(), Title);
         QCOMPARE(ControlsAndCursor(Form), Expected(false));
@@ -926,7 +931,8 @@ private slots:
         QTest::keyClick(&Form, Qt::Key_Escape);
         QCOMPARE(Answerer.count(), 0);
         QVERIFY(Form.isVisible());
-        QCOMPARE(ResultSide(Form), (QStringList{Name, "", "", "", "#000000", "#000000"}));
+        QCOMPARE(ResultSide(Form),
+                 (QStringList{Name, "", kEarlierCompare, "", "#000000", "#000000"}));
         QCOMPARE(QApplication::focusWidget(), Form.txtFileName);
 
         // The next Calculate is not stopped by the Esc before it.

@@ -4,6 +4,7 @@
 #include "testsupport/Titles.h"
 
 #include "gui/FontColor.h"
+#include "mainwindow/ExpectedDigest.h"
 #include "mainwindow/InputLimit.h"
 #include "platform/Platform.h"
 #include "testsupport/LocaleScope.h"
@@ -223,7 +224,7 @@ private slots:
             {Form.btnBrowse, {264, 72, 97, 33}},
             {Form.txtSHA1Value, {24, 136, 337, 23}},
             {Form.txtSHA1ValueCompare, {24, 192, 337, 23}},
-            {Form.lblStatus, {24, 232, 97, 20}},
+            {Form.lblStatus, {24, 232, 232, 49}}, // room for a verdict that names algorithms
             {Form.btnCalculate, {264, 232, 97, 33}},
             {Form.txtText, {392, 40, 337, 65}},
             {Form.txtTextSHA1Value, {392, 136, 337, 23}},
@@ -462,12 +463,14 @@ private slots:
         QCOMPARE(Form.txtFileName->text(), "abc");
     }
 
+    // The file panel's compare box takes the longest digest of any algorithm (128 digits).
     void digestBoxesTakeFortyFromTheUser()
     {
         TfrmMain &Form = makeForm(false);
         for (QLineEdit *Box : {Form.txtSHA1Value, Form.txtSHA1ValueCompare, Form.txtTextSHA1Value,
                                Form.txtTextSHA1ValueCompare}) {
-            QCOMPARE(UserInputLimit(Box), kDigestTextLength);
+            QCOMPARE(UserInputLimit(Box),
+                     Box == Form.txtSHA1ValueCompare ? kExpectedDigestLength : kDigestTextLength);
             QCOMPARE(Box->maxLength(), 32767); // no cut of program-set text
         }
         QCOMPARE(UserInputLimit(Form.txtFileName), 32767);
