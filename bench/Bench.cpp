@@ -194,7 +194,7 @@ int main(int Argc, char **Argv)
         {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
         {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
         {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false},
-        {13, ListsSection, false},     {14, CliSection, false}};
+        {13, ListsSection, false},     {14, CliSection, false},     {15, AlgorithmsSection, false}};
     for (const auto &Section : Sections)
         if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
             Section.Run(O);

@@ -49,6 +49,9 @@ void ListsSection(const Options &O);
 // 14. kvsha1sum checking and printing a cached tree against the list engine in this process,
 // sha256sum -c, rhash -c and find | xargs -P openssl dgst.
 void CliSection(const Options &O);
+// 15. Every algorithm of the table in memory against OpenSSL's, the file digest of each against
+// its speed in memory, and a list mixing five algorithms against the SHA-256 list of its files.
+void AlgorithmsSection(const Options &O);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process
