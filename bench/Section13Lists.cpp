@@ -6,6 +6,7 @@
 #include "digest/SHA256.h"
 #include "gui/Application.h"
 #include "lists/ListRun.h"
+#include "lists/Processors.h"
 #include "lists/Storage.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListWindow.h"
@@ -220,13 +221,63 @@ void AgainstLimit(const Standings &S, std::size_t Engine, unsigned Cores)
     }
 }
 
+// FloorRun opens, reads to the end and closes every file of Folder on this one thread, without
+// hashing: what one core needs per small file, which bounds the engine's rate on every core.
+std::function<double()> FloorRun(const ListFolder &Folder)
+{
+    return [&Folder] {
+        return WallSeconds([&] {
+            std::vector<char> Buffer(64 << 10);
+            for (std::size_t Number = 0; Number < std::size_t(Folder.files()); ++Number) {
+                char Name[32];
+                std::snprintf(Name, sizeof Name, "/f%06zu.bin", Number);
+                const int Fd = ::open((Folder.path() + Name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (Fd < 0)
+                    continue;
+                while (::read(Fd, Buffer.data(), Buffer.size()) > 0) {
+                }
+                ::close(Fd);
+            }
+        });
+    };
+}
+
+// ManyFiles checks a folder of 60 files of 32 MiB, cached, with SHA-1 (the collision check on)
+// and SHA-256, against Cores times the engine in memory.
+void ManyFiles(const Options &O, const std::vector<std::uint8_t> &Buffer, unsigned Cores)
+{
+    const ListFolder Folder(O.Dir, {{60, std::size_t(32) << 20}});
+    if (!Folder.ok()) {
+        std::printf("   cannot write the folder in %s; skipped\n", O.Dir.c_str());
+        return;
+    }
+    const auto Bytes = std::size_t(Folder.bytes());
+    std::printf("   60 files of 32 MiB, cached; SHA1SUMS\n");
+    const Standings S1 =
+        Contest({{"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
+                 {"SHA1Update in memory", Folder.bytes(), EngineRun(Buffer, Bytes)}},
+                O.Runs);
+    if (S1.Ok)
+        AgainstLimit(S1, 1, Cores);
+    std::printf("   the same folder; SHA256SUMS\n");
+    const Standings S256 =
+        Contest({{"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA256))},
+                 {"SHA256Update in memory", Folder.bytes(), Sha256EngineRun(Buffer, Bytes)}},
+                O.Runs);
+    if (S256.Ok)
+        AgainstLimit(S256, 1, Cores);
+    if (!S1.Ok || !S256.Ok)
+        std::printf("   a contestant failed; skipped\n");
+}
+
 } // namespace
 
 // Wall time throughout: the engine reads on every core at once, and the tools are timed from
 // start to exit. The lists are checked as a user checks them, from their own folder.
 void ListsSection(const Options &O)
 {
-    const unsigned Cores = std::max(1U, std::thread::hardware_concurrency());
+    // The processors this process may use: under `taskset -c 0,1` the limit is two cores'.
+    const unsigned Cores = UsableProcessors();
     std::printf("\n13. Checksum lists checked by the list engine on %u cores, wall time\n", Cores);
     // The list window runs on Qt's offscreen platform, so that no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -295,7 +346,8 @@ void ListsSection(const Options &O)
         std::printf("   20,000 files of 4 KiB, cached; SHA1SUMS\n");
         const Standings S = Contest(
             {{"list engine", Folder.files(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
-             {"sha1sum -c", Folder.files(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)}},
+             {"sha1sum -c", Folder.files(), ToolCheck("sha1sum", Folder, DigestAlgorithm::SHA1)},
+             {"open, read, close; 1 core", Folder.files(), FloorRun(Folder)}},
             O.Runs);
         if (!S.Ok) {
             std::printf("   a contestant failed; skipped\n");
@@ -307,7 +359,12 @@ void ListsSection(const Options &O)
                         S.Contestants[I].Bytes / Median(S.Times[I]), S.faster(I, 1),
                         I == 0 ? "   target >= 2.00x: " : "",
                         I == 0 ? Verdict(S.faster(0, 1), 2.00) : "");
+        // Each core can do no better than the plain loop of the calls that a small file needs.
+        const double Floor = S.faster(0, 2) / Cores;
+        std::printf("   %-28s %10.2fx %u x the plain loop   target >= 0.50x: %s\n", "list engine",
+                    Floor, Cores, Verdict(Floor, 0.50));
     }
+    ManyFiles(O, Buffer, Cores);
 }
 
 } // namespace bench

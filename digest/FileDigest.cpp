@@ -198,10 +198,19 @@ public:
         if (running())
             return m_Ahead->next(P, Until);
         if (m_Offset == m_Length) {
+            // A regular file ends a read short only at its end. One that stopped at the size of
+            // the open is taken as the end without the read that would confirm it: a file that
+            // grew since, or one whose size says nothing, shows when that size moves or in the
+            // first read past it (one whose size is 0, as in /proc). Small files, read here,
+            // are where a system call per file counts.
+            if (m_Ended)
+                return 0;
             // A failed read shows again on every later call, as the read-ahead's does.
             const ssize_t Delivered = m_Source.ReadAt(m_Buffer.get(), kOwnReadSize, m_Position);
             if (Delivered < 0)
                 return Delivered;
+            m_Ended = std::size_t(Delivered) < kOwnReadSize && Delivered > 0 &&
+                      m_Position + std::uint64_t(Delivered) == m_Source.Size();
             m_Position += std::uint64_t(Delivered);
             m_Offset = 0;
             m_Length = std::size_t(Delivered);
@@ -238,6 +247,7 @@ private:
     std::vector<CollisionCandidate> m_Candidates;
     std::size_t m_NextCandidate = 0;
     std::uint64_t m_Position = 0;
+    bool m_Ended = false; // a short read reached the size of the open
 };
 
 // DigestPieces digests the pieces of File, read through Source, with Digester up to the end of
@@ -305,7 +315,7 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
                             const FileSourceWrapper &Wrap)
 {
     FileDigestResult Result;
-    if (!IsExistingFile(FileName)) {
+    if (!Request.FoundRegular && !IsExistingFile(FileName)) {
         Result.Outcome = {FileStatus::NotFound, 0};
         return Result;
     }
@@ -320,10 +330,12 @@ FileDigestResult DigestWith(const std::string &FileName, const FileDigestRequest
     if (Result.Outcome = File.Open(FileName); !Result.Outcome.Succeeded())
         return Result;
     Result.Size = File.Size();
-    const bool ReadAheadWanted = Request.Window || Result.Size >= kReadAheadFrom;
+    Result.Identity = File.Identity();
+    const bool ReadAheadWanted =
+        Request.Window || (Request.ReadAhead && Result.Size >= kReadAheadFrom);
     // The kernel's own read-ahead covers a small file whole already; the advice would only cost a
     // system call per file where a list has thousands.
-    if (ReadAheadWanted)
+    if (Result.Size >= kReadAheadFrom)
         File.AdviseSequential();
     // The tests and the benchmark may have the file read through a source of their own; the
     // program never does.

@@ -108,10 +108,14 @@ void ReadAhead::stop()
 void ReadAhead::readAll()
 {
     std::uint64_t Advised = 0; // the file is asked for up to here
-    for (std::uint64_t Index = 0;; ++Index) {
+    for (std::uint64_t Index = 0;;) {
+        // Past the cache, one request fills the slots up to the next multiple of kSlotsPerRead,
+        // which lie side by side in the ring; through the cache, one slot, which stays in the
+        // processor's cache for the digest.
+        const std::size_t Count = m_Uncached ? kSlotsPerRead - Index % kSlotsPerRead : 1;
         {
             std::unique_lock Lock(m_Mutex);
-            if (m_Fetched - m_Released == kSlots)
+            if (m_Fetched - m_Released > kSlots - Count)
                 m_SlotReleased.wait(Lock, [this] {
                     return stopping() || m_Fetched - m_Released <= kSlots - kRefillSlots;
                 });
@@ -124,26 +128,35 @@ void ReadAhead::readAll()
         for (; !m_Uncached && Advised < Offset + kSlotSize + kAdviseAhead && Advised < m_Size;
              Advised += kAdviseStep)
             m_Source.AdviseWillNeed(Advised, kAdviseStep);
-        Slot &S = m_Slots[Index % kSlots];
-        fill(S, Offset);
-        // With a filterer the filter is its part.
-        if (m_Filter && !m_Split)
-            filter(S);
-        else if (!m_Filter && S.PastCache)
-            BringIntoCache(S.Data, S.Length);
-        const bool Last = S.End || S.Error != 0;
-        {
-            const std::lock_guard Lock(m_Mutex);
-            ++m_Fetched;
-            if (!m_Split)
-                ++m_Filled;
-        }
-        (m_Split ? m_SlotFetched : m_SlotFilled).notify_one();
-        if (Last)
-            return;
-        if (m_Spare && !m_Split)
-            m_Spare->runOffered();
+        const std::size_t Filled = fill(Index, Count);
+        for (std::size_t Nth = 0; Nth < Filled; ++Nth, ++Index)
+            if (!publish(m_Slots[Index % kSlots]))
+                return;
     }
+}
+
+// publish completes slot S as far as the reader does and hands it on: to the filterer, or to
+// the caller. False after the last slot.
+bool ReadAhead::publish(Slot &S)
+{
+    // With a filterer the filter is its part.
+    if (m_Filter && !m_Split)
+        filter(S);
+    else if (!m_Filter && S.PastCache)
+        BringIntoCache(S.Data, S.Length);
+    const bool Last = S.End || S.Error != 0;
+    {
+        const std::lock_guard Lock(m_Mutex);
+        ++m_Fetched;
+        if (!m_Split)
+            ++m_Filled;
+    }
+    (m_Split ? m_SlotFetched : m_SlotFilled).notify_one();
+    if (Last)
+        return false;
+    if (m_Spare && !m_Split)
+        m_Spare->runOffered();
+    return true;
 }
 
 // filterAll is the filterer's loop, when there is one.
@@ -177,27 +190,42 @@ void ReadAhead::filter(Slot &S)
     FindCollisionCandidates(S.Data, S.Length / 64, S.Candidates);
 }
 
-// fill reads the slot full from Offset, or up to the end of the file or a failure. A regular file
-// delivers a short read only at its end, which the next read then confirms.
-void ReadAhead::fill(Slot &S, std::uint64_t Offset)
+// fill reads Count slots from slot Index on, which lie side by side in the ring, full, or up to
+// the end of the file or a failure, and tells how many slots it filled (the last of them may be
+// short, with the end or the failure). A regular file delivers a short read only at its end,
+// which the next read then confirms.
+std::size_t ReadAhead::fill(std::uint64_t Index, std::size_t Count)
 {
-    S.Length = 0;
-    S.End = false;
-    S.Error = 0;
-    S.PastCache = false;
-    while (S.Length < kSlotSize && !stopping()) {
+    std::uint8_t *const Data = m_Slots[Index % kSlots].Data;
+    const std::uint64_t Offset = Index * kSlotSize;
+    const std::size_t Wanted = Count * kSlotSize;
+    std::size_t Length = 0;
+    bool End = false, PastCache = false;
+    int Error = 0;
+    while (Length < Wanted && !stopping()) {
         const ssize_t Delivered =
-            readAt(S.Data + S.Length, kSlotSize - S.Length, Offset + S.Length, S.PastCache);
+            readAt(Data + Length, Wanted - Length, Offset + Length, PastCache);
         if (Delivered < 0) {
-            S.Error = errno;
-            return;
+            Error = errno;
+            break;
         }
         if (Delivered == 0) {
-            S.End = true;
-            return;
+            End = true;
+            break;
         }
-        S.Length += std::size_t(Delivered);
+        Length += std::size_t(Delivered);
     }
+    // The slots that the bytes fill, and the one where the read ended, even with no bytes in it.
+    const std::size_t Filled = Length == Wanted ? Count : std::min(Count, Length / kSlotSize + 1);
+    for (std::size_t Nth = 0; Nth < Filled; ++Nth) {
+        Slot &S = m_Slots[(Index + Nth) % kSlots];
+        S.Length = std::min(kSlotSize, Length - std::min(Length, Nth * kSlotSize));
+        const bool Ends = Nth + 1 == Filled && Length < Wanted;
+        S.End = Ends && End;
+        S.Error = Ends ? Error : 0;
+        S.PastCache = PastCache;
+    }
+    return Filled;
 }
 
 // readAt reads what the system has cached out of its cache, and the rest past it, which it notes

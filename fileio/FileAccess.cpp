@@ -104,7 +104,34 @@ bool NoLeasesWithoutDelegation(int Fd)
     return std::find(std::begin(kTypes), std::end(kTypes), Type) != std::end(kTypes);
 }
 
+// ClearedNonBlocking follows a read of Fd that failed: when the read failed for the O_NONBLOCK
+// that the open left, it clears the flag and tells the caller to read again; else it leaves errno
+// as it was. Opened with O_NONBLOCK alone of the flags that F_SETFL changes.
+bool ClearedNonBlocking(int Fd)
+{
+    if (errno != EAGAIN)
+        return false;
+    const int Flags = ::fcntl(Fd, F_GETFL);
+    if (Flags < 0 || (Flags & O_NONBLOCK) == 0 || ::fcntl(Fd, F_SETFL, 0) != 0) {
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool FileIdentity::operator==(const FileIdentity &Other) const
+{
+    return Device == Other.Device && Inode == Other.Inode && Size == Other.Size &&
+           SameTime(Modified, Other.Modified) && SameTime(StatusChanged, Other.StatusChanged);
+}
+
+FileIdentity IdentityOf(const struct stat &Status)
+{
+    return {Status.st_dev, Status.st_ino, std::uint64_t(Status.st_size), Status.st_mtim,
+            Status.st_ctim};
+}
 
 bool IsExistingFile(const std::string &Name)
 {
@@ -136,7 +163,9 @@ FileResult LockedReadFile::Open(const std::string &Name)
     if (!UsableName(Name))
         return FileResult::Fail(ENOENT);
     // O_NONBLOCK keeps the open itself from hanging when the name has become a FIFO since the
-    // caller's test; it is cleared again once the descriptor is known to be a regular file.
+    // caller's test. It stays: reads of a regular file ignore it, but on a file system that
+    // honours it there (FUSE may), ReadAt clears it at the first read that it makes fail, which
+    // spares every other file a system call.
     m_File = Descriptor::Open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!m_File.Valid())
         return FileResult::Fail(errno);
@@ -162,12 +191,7 @@ FileResult LockedReadFile::Open(const std::string &Name)
         return FileResult::Fail(errno);
     if (!S_ISREG(Info.st_mode))
         return {FileStatus::Changed, 0};
-    // Opened with O_NONBLOCK alone of the flags that F_SETFL changes.
-    if (::fcntl(Fd, F_SETFL, 0) != 0)
-        return FileResult::Fail(errno);
-    m_Size = std::uint64_t(Info.st_size);
-    m_Modified = Info.st_mtim;
-    m_StatusChanged = Info.st_ctim;
+    m_Identity = IdentityOf(Info);
     return {};
 }
 
@@ -207,8 +231,7 @@ FileResult LockedReadFile::CheckUnchanged(const std::string &Name) const
     struct stat Opened {};
     if (::fstat(m_File.Get(), &Opened) != 0)
         return FileResult::Fail(errno);
-    if (std::uint64_t(Opened.st_size) != m_Size || !SameTime(Opened.st_mtim, m_Modified) ||
-        !SameTime(Opened.st_ctim, m_StatusChanged))
+    if (!(IdentityOf(Opened) == m_Identity))
         return {FileStatus::Changed, 0};
     // A file renamed over the name, or the name taken away, leaves the open file as it was, but
     // the digest would no longer be of the file that the name gives.
@@ -246,7 +269,7 @@ ssize_t LockedReadFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t Of
 {
     for (;;) {
         const ssize_t Delivered = ::pread(m_File.Get(), Buffer, Count, off_t(Offset));
-        if (Delivered >= 0 || errno != EINTR)
+        if (Delivered >= 0 || (errno != EINTR && !ClearedNonBlocking(m_File.Get())))
             return Delivered;
     }
 }
@@ -258,7 +281,7 @@ LockedReadFile::Residence LockedReadFile::InCache(std::uint64_t Offset, std::uin
 #ifdef __NR_cachestat
     // Only the part within the size the file had when it was opened: pages that a writer added
     // since must not stand in for missing ones.
-    const std::uint64_t End = std::min(Offset + Length, m_Size);
+    const std::uint64_t End = std::min(Offset + Length, m_Identity.Size);
     if (End <= Offset)
         return Residence::Cached;
     struct {
@@ -308,5 +331,9 @@ ssize_t LockedReadFile::ReadUncachedAt(void *Buffer, std::size_t Count, std::uin
 
 ssize_t LockedReadFile::Read(void *Buffer, std::size_t Count)
 {
-    return m_File.Read(Buffer, Count);
+    for (;;) {
+        const ssize_t Delivered = m_File.Read(Buffer, Count);
+        if (Delivered >= 0 || !ClearedNonBlocking(m_File.Get()))
+            return Delivered;
+    }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 enum class FileStatus {
@@ -41,6 +42,22 @@ struct FileResult {
     bool Succeeded() const { return Status == FileStatus::Done; }
     static FileResult Fail(int Error) { return {FileStatus::Failed, Error}; }
 };
+
+// FileIdentity tells one version of one file from another without reading it: the file (device
+// and inode) and what every write or replacement moves (size, modification and status-change
+// time). Two names with the same identity lead to the same bytes, as far as the system can tell.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::uint64_t Size = 0;
+    timespec Modified{};
+    timespec StatusChanged{};
+
+    bool operator==(const FileIdentity &Other) const;
+};
+
+// IdentityOf is the identity of the file that Status describes.
+FileIdentity IdentityOf(const struct stat &Status);
 
 // IsExistingFile tells whether Name exists and, after following symbolic links, is a regular file.
 // Directories, FIFOs, sockets and devices do not count: reading them may never end. A name with a
@@ -78,7 +95,9 @@ public:
     FileResult Open(const std::string &Name);
 
     // Size is the file's size when it was opened.
-    std::uint64_t Size() const { return m_Size; }
+    std::uint64_t Size() const { return m_Identity.Size; }
+    // Identity is the file's identity when it was opened, which CheckUnchanged compares with.
+    const FileIdentity &Identity() const { return m_Identity; }
 
     // CheckUnchanged tells whether the file is still as it was opened: Done when it has the size,
     // modification time and status-change time it had then, Name still leads to it (the same
@@ -107,7 +126,8 @@ public:
     void AdviseWillNeed(std::uint64_t Offset, std::uint64_t Length) const;
 
     // Read reads up to Count bytes at the current position: the number delivered, 0 at the end of
-    // the file, -1 with errno set when the read fails. An interrupted read is retried.
+    // the file, -1 with errno set when the read fails. An interrupted read is retried, and so is
+    // one that the open's O_NONBLOCK made fail (see ReadAt).
     ssize_t Read(void *Buffer, std::size_t Count);
 
     // ReadAt is Read at Offset, leaving the current position alone. Several threads may call it at
@@ -143,9 +163,7 @@ private:
     Descriptor m_File;
     Descriptor m_Uncached; // the same file opened with O_DIRECT, once asked for
     // What the file was when the lock was had.
-    std::uint64_t m_Size = 0;
-    timespec m_Modified{};
-    timespec m_StatusChanged{};
+    FileIdentity m_Identity;
     bool m_Leased = false;
     // The process's count of lease breaks when it was last looked at.
     mutable unsigned m_BreaksSeen = 0;

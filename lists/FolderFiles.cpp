@@ -72,7 +72,8 @@ private:
     void file(std::string Name, const struct stat &Status)
     {
         if (Name != m_excluded)
-            m_out.Files.push_back({std::move(Name), std::uint64_t(Status.st_size)});
+            m_out.Files.push_back({std::move(Name), std::uint64_t(Status.st_size),
+                                   std::uint64_t(Status.st_dev), std::uint64_t(Status.st_ino)});
     }
 
     // firstVisit records Status's folder as walked; false when it was walked already.

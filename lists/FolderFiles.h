@@ -14,6 +14,10 @@
 struct FolderFile {
     std::string Name; // relative to the folder, '/'-separated, bytes
     std::uint64_t Size = 0;
+    // The file the walk found, which a run reads once for all its names; Inode 0 in a listing
+    // made by hand, whose names the run reads each for itself.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
 
 // A file or folder below that could not be read (its listing, or what it is): Error is errno. The

@@ -1,6 +1,7 @@
 #include "lists/ListRun.h"
 
 #include "lists/Processors.h"
+#include "lists/RunPlan.h"
 #include "lists/Storage.h"
 
 #include <algorithm>
@@ -25,42 +26,13 @@ std::string JoinName(const std::string &Folder, std::string_view Name)
     return Joined;
 }
 
-// WhyNotFound tells what stands under a name that gave no regular file to read: nothing (the row
-// is Missing, reported as NotFound) or something else, which is Unreadable with the reason.
-FileResult WhyNotFound(const std::string &Name)
+// RequestBits tells apart the rows that ask different things of the same file.
+std::uint32_t RequestBits(DigestSet Algorithms)
 {
-    struct stat Status {};
-    // A name with a NUL byte names nothing the kernel could see, and stat would read a shorter one.
-    if (Name.find('\0') != std::string::npos)
-        return {FileStatus::NotFound, ENOENT};
-    if (::stat(Name.c_str(), &Status) != 0) {
-        const int Error = errno;
-        if (Error == ENOENT || Error == ENOTDIR)
-            return {FileStatus::NotFound, Error};
-        return FileResult::Fail(Error);
-    }
-    if (S_ISDIR(Status.st_mode))
-        return FileResult::Fail(EISDIR);
-    // A regular file that came since the digest looked for it counts as missing at the read.
-    if (S_ISREG(Status.st_mode))
-        return {FileStatus::NotFound, ENOENT};
-    return FileResult::Fail(ENODEV);
-}
-
-// Where the disk takes one stream at a time, files from kStreamBytes up take turns. A smaller file
-// is a request or two: the disk seeks to it whichever reader asks, and orders the requests that
-// wait, so reading several at once loses nothing. Two long files read side by side, on the other
-// hand, send the head back and forth between them at every stretch of read-ahead.
-constexpr std::uint64_t kStreamBytes = 1 << 20;
-
-// WhollyCached tells whether the page cache holds every byte of Name, so that reading it costs the
-// disk nothing.
-bool WhollyCached(const std::string &Name)
-{
-    LockedReadFile File;
-    if (!File.Open(Name).Succeeded())
-        return false;
-    return File.InCache(0, File.Size()) == LockedReadFile::Residence::Cached;
+    std::uint32_t Bits = 0;
+    for (const DigestAlgorithm Algorithm : Algorithms)
+        Bits |= 1U << unsigned(Algorithm);
+    return Bits;
 }
 
 } // namespace
@@ -92,6 +64,9 @@ void ListRun::startCheck(std::string ListFileName, ParsedChecksumList List)
     m_Base = std::move(ListFileName);
     m_List = std::move(List);
     m_Rows = std::vector<Row>(m_List.Lines.size());
+    m_Facts.resize(m_Rows.size());
+    for (std::size_t Index = 0; Index < m_Rows.size(); ++Index)
+        m_Facts[Index].Request = RequestBits(m_List.Lines[Index].Candidates);
     m_Counts[std::size_t(ListVerdict::Pending)] = m_Rows.size();
     for (std::size_t Index = 0; Index < m_Rows.size(); ++Index)
         if (m_List.Lines[Index].Kind != ListLineKind::Digest)
@@ -110,9 +85,13 @@ void ListRun::startCreate(std::string Folder, FolderListing Listing, DigestAlgor
     m_Counts[std::size_t(ListVerdict::Pending)] = m_Rows.size();
     // The walk has the sizes already; a file that changed since is read at its new size.
     std::uint64_t Total = 0;
+    m_Facts.resize(m_Rows.size());
     for (std::size_t Index = 0; Index < m_Rows.size(); ++Index) {
-        m_Rows[Index].Size.store(m_Listing.Files[Index].Size, std::memory_order_relaxed);
-        Total += m_Listing.Files[Index].Size;
+        const FolderFile &File = m_Listing.Files[Index];
+        m_Rows[Index].Size.store(File.Size, std::memory_order_relaxed);
+        Total += File.Size;
+        m_Facts[Index] = {
+            .SizeKnown = true, .Size = File.Size, .Device = File.Device, .Inode = File.Inode};
     }
     m_BytesTotal.store(Total, std::memory_order_relaxed);
     m_SizesKnown.store(true, std::memory_order_release);
@@ -121,29 +100,29 @@ void ListRun::startCreate(std::string Folder, FolderListing Listing, DigestAlgor
 
 void ListRun::launch(bool LearnSizes)
 {
+    m_LearnSizes = LearnSizes;
+    m_Processors = UsableProcessors();
     // A thread of its own costs a small list more than the file it would read.
     m_ThreadCount = std::max<std::size_t>(
-        1, std::min<std::size_t>(m_ThreadsWanted != 0 ? m_ThreadsWanted : UsableProcessors(),
+        1, std::min<std::size_t>(m_ThreadsWanted != 0 ? m_ThreadsWanted : m_Processors,
                                  m_Rows.size()));
     const unsigned Readers = m_ThreadCount;
-    m_Working.store(Readers + (LearnSizes ? 1 : 0), std::memory_order_relaxed);
+    m_Working.store(Readers, std::memory_order_relaxed);
+    m_ToPlan = Readers;
     unsigned Started = 0;
     try {
-        m_Threads.reserve(Readers + 1);
-        if (LearnSizes) {
-            m_Threads.emplace_back([this] { learnSizes(); });
-            ++Started;
-        }
+        m_Threads.reserve(Readers);
         for (unsigned Reader = 0; Reader < Readers; ++Reader) {
             m_Threads.emplace_back([this] { work(); });
             ++Started;
         }
     } catch (...) {
         // Fewer threads do the same work, only slower; with none at all the run cannot start.
-        const unsigned Missing = Readers + (LearnSizes ? 1 : 0) - Started;
-        for (unsigned Count = 0; Count < Missing; ++Count)
+        for (unsigned Count = Started; Count < Readers; ++Count) {
+            arriveAtPlan();
             workerDone();
-        if (Started == 0 || (LearnSizes && Started == 1))
+        }
+        if (Started == 0)
             throw;
     }
 }
@@ -266,132 +245,68 @@ void ListRun::decideReaders()
 void ListRun::work()
 {
     std::call_once(m_Decided, [this] { decideReaders(); });
+    if (m_LearnSizes)
+        learnSizes();
+    arriveAtPlan();
     while (!m_Stop.load(std::memory_order_relaxed)) {
-        const std::size_t Index = m_Next.fetch_add(1, std::memory_order_relaxed);
-        if (Index >= m_Rows.size())
+        const std::size_t Taken = m_Next.fetch_add(1, std::memory_order_relaxed);
+        if (Taken >= m_Plan.Order.size())
             break;
-        if (m_Rows[Index].Verdict.load(std::memory_order_acquire) != ListVerdict::Pending)
-            continue;
-        try {
-            readRow(Index);
-        } catch (const std::system_error &Error) {
-            // A thread of the read-ahead that could not start, or memory that ran out: this file
-            // stays unread, the others may fare better.
-            settle(Index, ListVerdict::Unreadable,
-                   FileResult::Fail(Error.code().category() == std::generic_category()
-                                        ? Error.code().value()
-                                        : EAGAIN));
-        } catch (const std::bad_alloc &) {
-            settle(Index, ListVerdict::Unreadable, FileResult::Fail(ENOMEM));
-        }
+        m_Busy.fetch_add(1, std::memory_order_relaxed);
+        readFile(m_Plan.Order[Taken]);
+        m_Busy.fetch_sub(1, std::memory_order_relaxed);
     }
     workerDone();
-}
-
-void ListRun::readRow(std::size_t Index)
-{
-    const std::string Name = fileName(Index);
-    FileDigestRequest Request;
-    // A row whose algorithm is not certain is digested in every candidate, in the one read.
-    Request.Algorithms =
-        m_Mode == Mode::Check ? m_List.Lines[Index].Candidates : DigestSet{m_Algorithm};
-    Request.CheckAttack = Request.Algorithms.contains(DigestAlgorithm::SHA1);
-    Request.BytesDone = &m_BytesDone;
-    Request.Stop = &m_Stop;
-
-    const bool Turn = m_OneStream && needsDiskTurn(Index, Name);
-    if (Turn && !takeDiskTurn()) {
-        settle(Index, ListVerdict::Stopped);
-        return;
-    }
-    const FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
-    if (Turn)
-        giveDiskTurn();
-
-    switch (Result.Outcome.Status) {
-    case FileStatus::Done:
-        break;
-    case FileStatus::NotFound: {
-        const FileResult Why = WhyNotFound(Name);
-        if (Why.Status == FileStatus::NotFound)
-            settle(Index, ListVerdict::Missing);
-        else
-            settle(Index, ListVerdict::Unreadable, Why);
-        return;
-    }
-    case FileStatus::Failed:
-        // Gone between the digest's test and its open.
-        if (Result.Outcome.Error == ENOENT) {
-            settle(Index, ListVerdict::Missing);
-            return;
-        }
-        [[fallthrough]];
-    case FileStatus::Locked:
-    case FileStatus::SizeUnknown:
-    case FileStatus::TooLarge:
-        settle(Index, ListVerdict::Unreadable, Result.Outcome);
-        return;
-    case FileStatus::Changed:
-    case FileStatus::BeingWritten:
-        settle(Index, ListVerdict::Changed, Result.Outcome);
-        return;
-    case FileStatus::Cancelled:
-        settle(Index, ListVerdict::Stopped);
-        return;
-    }
-
-    learnSize(Index, Result.Size);
-    if (m_Mode == Mode::Create) {
-        m_Digests[Index] = Result.digest();
-        settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
-        return;
-    }
-    const ListLine &Line = m_List.Lines[Index];
-    const std::span<const std::uint8_t> Expected(Line.Expected.data(),
-                                                 DigestLength(Line.Algorithm));
-    for (const DigestValue &Digest : Result.Digests.all())
-        if (Digest.sameBytes(Expected)) {
-            m_Rows[Index].Matched = Digest.algorithm();
-            settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
-            return;
-        }
-    if (Result.AttackFound)
-        settle(Index, ListVerdict::AttackFound);
-    else
-        settle(Index, Line.Certain ? ListVerdict::Failed : ListVerdict::Unmatched);
-}
-
-bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)
-{
-    std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
-    if (Size == kSizeUnknown) {
-        struct stat Status {};
-        // Nothing there to read: the digest will tell.
-        if (::stat(Name.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
-            return false;
-        Size = std::uint64_t(Status.st_size);
-    }
-    return Size >= kStreamBytes && !WhollyCached(Name);
 }
 
 void ListRun::learnSizes()
 {
-    // Ahead of the readers, so that the total is near complete long before they are done; a row
-    // that a reader has finished already needs no stat.
-    for (std::size_t Index = 0; Index < m_Rows.size(); ++Index) {
-        if (m_Stop.load(std::memory_order_relaxed))
-            break;
-        if (m_Rows[Index].Verdict.load(std::memory_order_relaxed) != ListVerdict::Pending ||
-            m_Rows[Index].Size.load(std::memory_order_relaxed) != kSizeUnknown)
-            continue;
-        const std::string Name = fileName(Index);
-        struct stat Status {};
-        if (Name.find('\0') == std::string::npos && ::stat(Name.c_str(), &Status) == 0 &&
-            S_ISREG(Status.st_mode))
+    // Every thread takes the next few rows, so that a list of many small files has its sizes in a
+    // fraction of the time its reads take.
+    constexpr std::size_t kRowsAtOnce = 64;
+    for (;;) {
+        const std::size_t First = m_NextStat.fetch_add(kRowsAtOnce, std::memory_order_relaxed);
+        if (First >= m_Rows.size())
+            return;
+        for (std::size_t Index = First; Index < std::min(First + kRowsAtOnce, m_Rows.size());
+             ++Index) {
+            if (m_Stop.load(std::memory_order_relaxed))
+                return;
+            if (m_Rows[Index].Verdict.load(std::memory_order_relaxed) != ListVerdict::Pending)
+                continue;
+            const std::string Name = fileName(Index);
+            struct stat Status {};
+            if (Name.find('\0') != std::string::npos || ::stat(Name.c_str(), &Status) != 0 ||
+                !S_ISREG(Status.st_mode))
+                continue;
+            m_Facts[Index].SizeKnown = true;
+            m_Facts[Index].Size = std::uint64_t(Status.st_size);
+            m_Facts[Index].Device = std::uint64_t(Status.st_dev);
+            m_Facts[Index].Inode = std::uint64_t(Status.st_ino);
             learnSize(Index, std::uint64_t(Status.st_size));
+        }
     }
+}
+
+void ListRun::arriveAtPlan()
+{
+    std::unique_lock Lock(m_PlanLock);
+    if (--m_ToPlan != 0) {
+        m_PlanReady.wait(Lock, [this] { return m_ToPlan == 0; });
+        return;
+    }
+    // The last to arrive plans; every row's facts are in, and the others wait under the lock.
+    for (std::size_t Index = 0; Index < m_Rows.size(); ++Index)
+        m_Facts[Index].ToRead =
+            m_Rows[Index].Verdict.load(std::memory_order_relaxed) == ListVerdict::Pending;
+    m_Plan = PlanRun(m_Facts);
+    std::uint64_t Unstarted = 0;
+    for (const std::size_t Index : m_Plan.Order)
+        Unstarted += m_Facts[Index].SizeKnown ? m_Facts[Index].Size : 0;
+    m_BytesUnstarted.store(Unstarted, std::memory_order_relaxed);
     m_SizesKnown.store(true, std::memory_order_release);
-    workerDone();
+    Lock.unlock();
+    m_PlanReady.notify_all();
 }
 
 void ListRun::learnSize(std::size_t Index, std::uint64_t Size)
@@ -415,26 +330,6 @@ void ListRun::settle(std::size_t Index, ListVerdict Verdict, FileResult Reason)
     }
     // Costs nothing while nobody waits, as the window never does.
     m_Settled.notify_all();
-}
-
-bool ListRun::takeDiskTurn()
-{
-    std::unique_lock Lock(m_TurnLock);
-    m_TurnFree.wait(Lock,
-                    [this] { return !m_TurnTaken || m_Stop.load(std::memory_order_relaxed); });
-    if (m_Stop.load(std::memory_order_relaxed))
-        return false;
-    m_TurnTaken = true;
-    return true;
-}
-
-void ListRun::giveDiskTurn()
-{
-    {
-        const std::lock_guard Lock(m_TurnLock);
-        m_TurnTaken = false;
-    }
-    m_TurnFree.notify_one();
 }
 
 void ListRun::workerDone()

@@ -4,7 +4,9 @@
 // Nothing here knows about Qt.
 //
 // A run has one row per line of the list (or per file of the folder), in that order. Each row
-// starts Pending and gets its verdict once; a verdict never changes after that. The window learns
+// starts Pending and gets its verdict once; a verdict never changes after that. The files are
+// read in the order of lists/RunPlan.h: the long ones first, and a file that several rows name
+// once for all of them, while every name still leads to it as it was read. The window learns
 // which rows got theirs from takeFinished, a cheap call meant for a timer of about 100 ms, and
 // reads them with row. Progress is over all bytes: bytesDone against bytesTotal.
 //
@@ -18,6 +20,7 @@
 #include "digest/internal/SourceWrapper.h"
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
+#include "lists/RunPlan.h"
 
 #include <array>
 #include <atomic>
@@ -107,7 +110,8 @@ public:
 
     // setThreads sets how many files the run reads at once, before it starts; 0, the default,
     // means UsableProcessors() (lists/Processors.h). A run never starts more threads than it has
-    // rows.
+    // rows. A file gets a second thread that reads it ahead (digest/FileDigest.h) only while a
+    // processor has no file of its own, or when the rest of the run would end before it.
     void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
 
     // stop asks every thread to end and returns without waiting: every read ends within 100 ms,
@@ -154,10 +158,11 @@ public:
     ListCounts counts() const;
 
     // Progress over all bytes. bytesDone grows as files are read. bytesTotal is the sum of the
-    // sizes known so far: for a check, the run learns them with a stat of each file on a thread of
-    // its own, ahead of the readers, so the total grows for a while after the start (quickly: a
-    // million files take seconds) and sizesKnown says when it is complete. A file that changes
-    // size while it is read can take bytesDone past bytesTotal; the window clamps.
+    // sizes known so far: for a check, the run's threads first learn them all with a stat of
+    // each file, so the total grows for a moment after the start (a million files take about a
+    // second on a few cores) and sizesKnown says when it is complete; the reads start then. A
+    // file that changes size while it is read can take bytesDone past bytesTotal; the window
+    // clamps.
     std::uint64_t bytesDone() const { return m_BytesDone.load(std::memory_order_relaxed); }
     std::uint64_t bytesTotal() const { return m_BytesTotal.load(std::memory_order_relaxed); }
     bool sizesKnown() const { return m_SizesKnown.load(std::memory_order_acquire); }
@@ -187,8 +192,13 @@ private:
     void launch(bool LearnSizes);
     void decideReaders();
     void work();
-    void readRow(std::size_t Index);
     void learnSizes();
+    void arriveAtPlan();
+    void readFile(std::size_t Index);
+    FileDigestResult guardedDigest(std::size_t Index);
+    FileDigestResult digestRow(std::size_t Index);
+    bool wantsReadAhead(std::uint64_t Size);
+    void judge(std::size_t Index, const std::string &Name, const FileDigestResult &Result);
     void learnSize(std::size_t Index, std::uint64_t Size);
     void settle(std::size_t Index, ListVerdict Verdict, FileResult Reason = {});
     bool needsDiskTurn(std::size_t Index, const std::string &Name);
@@ -206,7 +216,22 @@ private:
     std::vector<Row> m_Rows;                          // made once at the start, never resized
     std::vector<DigestValue> m_Digests;               // a new list's run only
 
-    std::atomic<std::size_t> m_Next{0};
+    // Before the reads: the rows' sizes and files, learnt by every thread (m_NextStat is the next
+    // row to learn) for a check, and the plan, made by the last thread to arrive once all have.
+    bool m_LearnSizes = false;
+    std::vector<PlanFacts> m_Facts;
+    std::atomic<std::size_t> m_NextStat{0};
+    std::mutex m_PlanLock;
+    std::condition_variable m_PlanReady;
+    unsigned m_ToPlan = 0; // guarded by m_PlanLock, as is m_Plan until m_ToPlan is 0
+    RunPlan m_Plan;
+
+    std::atomic<std::size_t> m_Next{0}; // the next place in m_Plan.Order to read
+    // For the read-ahead's choice: the threads with a file in hand, and the bytes of the files
+    // that none has started yet.
+    std::atomic<unsigned> m_Busy{0};
+    std::atomic<std::int64_t> m_BytesUnstarted{0};
+    unsigned m_Processors = 1;
     std::atomic<bool> m_Stop{false};
     std::atomic<std::uint64_t> m_BytesDone{0};
     std::atomic<std::uint64_t> m_BytesTotal{0};

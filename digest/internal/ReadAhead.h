@@ -26,14 +26,20 @@ using Clock = std::chrono::steady_clock;
 
 // The read-ahead ring. The reader's copy out of the page cache, or the disk's transfer, lands in
 // the ring, and the digest reads it from there on the other core, so the whole ring is kept small
-// enough (2 MiB) to stay in the processors' caches instead of going out to memory and back
-// (1 MiB slots, tried for the reads past the cache, gained nothing measurable). Each slot is still
-// large enough that a read costs little next to digesting it, and there are enough of them that the
-// reader stays ahead. The slot size is a whole number of pieces, so pieces never straddle slots.
+// enough (2 MiB) to stay in the processors' caches instead of going out to memory and back. Each
+// slot is still large enough that a read costs little next to digesting it, and there are enough
+// of them that the reader stays ahead. The slot size is a whole number of pieces, so pieces never
+// straddle slots.
 inline constexpr std::size_t kSlots = 8;
 inline constexpr std::size_t kSlotSize = std::size_t(256) << 10;
 inline constexpr std::size_t kRingSize = kSlots * kSlotSize;
 static_assert(kSlotSize % kPieceSize == 0);
+
+// A read past the cache fills this many slots at once (1 MiB): a disk, a virtual one above all,
+// serves one request of 1 MiB much faster than four of 256 KiB, one after the other. The slots
+// of one read lie side by side in the ring, and half the ring is free whenever the reader goes on.
+inline constexpr std::size_t kSlotsPerRead = 4;
+static_assert(kSlots % kSlotsPerRead == 0);
 
 // A file smaller than this, digested without a window, is read on the calling thread. Below two
 // slots the reader could run at most one slot ahead of the digest, and what that overlap saves,
@@ -47,6 +53,7 @@ inline constexpr std::uint64_t kReadAheadFrom = 2 * kSlotSize;
 // caller wakes the reader costs it a system call, and waking it for every slot given back would
 // take a few percent of the digest.
 inline constexpr std::size_t kRefillSlots = kSlots / 2;
+static_assert(kRefillSlots >= kSlotsPerRead);
 
 // The ring is aligned to, and as large as, one huge page (on x86-64), so that the system may back
 // it with one where it allows that: then a single entry of the address cache covers the whole
@@ -77,7 +84,8 @@ inline constexpr std::uint64_t kColdProbe = std::uint64_t(64) << 20;
 //
 // The handoff: m_Fetched counts the slots the reader has read, m_Filled those it has completed and
 // m_Released those the caller has given back; all only grow and are guarded by m_Mutex. The reader
-// fills slot m_Fetched % kSlots only once m_Fetched - m_Released < kSlots, that is once the caller
+// fills slot m_Fetched % kSlots (and those after it that one read fills) only once
+// m_Fetched - m_Released leaves room for them, that is once the caller
 // has given it back, and writes its bytes and outcome without holding the mutex; it then publishes
 // the slot by raising m_Fetched and m_Filled under the mutex. The caller touches slot k only after
 // it has seen m_Filled > k under the mutex, and no more once it has raised m_Released past k. So
@@ -139,8 +147,8 @@ public:
     }
 
     // stop makes the reader return after the read under way, if any, and waits for it. On a slow
-    // disk that is one read of at most a slot; a slot is read in several reads only when the
-    // system delivers less than asked, and the reader gives up between them.
+    // disk that is one read of at most kSlotsPerRead slots (1 MiB); they are read in several reads
+    // only when the system delivers less than asked, and the reader gives up between them.
     void stop();
 
 private:
@@ -174,7 +182,8 @@ private:
     void readAll();
     void filterAll();
     static void filter(Slot &S);
-    void fill(Slot &S, std::uint64_t Offset);
+    std::size_t fill(std::uint64_t Index, std::size_t Count);
+    bool publish(Slot &S);
     ssize_t readAt(std::uint8_t *Buffer, std::size_t Count, std::uint64_t Offset, bool &PastCache);
     bool stopping() const { return m_Stop.load(std::memory_order_relaxed); }
 

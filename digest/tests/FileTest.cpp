@@ -1113,22 +1113,30 @@ TEST_F(DigestFileTest, CollisionFoundInASmallFile)
 }
 
 // Which thread reads the file shows whether the read-ahead started: the slow disk's delay runs on
-// the thread that made the read. A window always gets the read-ahead, which lets it pause.
+// the thread that made the read. A window always gets the read-ahead, which lets it pause; a
+// caller that says no read-ahead reads a large file itself. Read here, a read that ends short at
+// the size is the last: a small file costs one.
 TEST_F(DigestFileTest, SmallFileWithoutWindowIsReadOnTheCallingThread)
 {
     using kvsha1::internal::kReadAheadFrom;
     const struct {
         std::size_t Size;
         bool Window;
+        bool ReadAhead;
         bool ReadHere;
+        std::size_t Reads; // 0: not counted
     } Cases[] = {
-        {0, false, true},
-        {kReadAheadFrom - 1, false, true},
-        {kReadAheadFrom, false, false},
-        {4096, true, false},
+        {0, false, true, true, 1},
+        {4096, false, true, true, 1},
+        {kReadAheadFrom - 1, false, true, true, 8},
+        {kReadAheadFrom, false, true, false, 0},
+        {kReadAheadFrom, false, false, true, 9},
+        {4096, true, true, false, 0},
+        {4096, true, false, false, 0},
     };
     for (const auto &Case : Cases) {
-        SCOPED_TRACE(::testing::Message() << Case.Size << (Case.Window ? " with a window" : ""));
+        SCOPED_TRACE(::testing::Message() << Case.Size << (Case.Window ? " with a window" : "")
+                                          << (Case.ReadAhead ? "" : ", no read-ahead"));
         const std::string P = Write("data.bin", RandomBytes(Case.Size));
         std::vector<std::thread::id> Readers;
         const auto Disk = SlowDisk([&](std::size_t) {
@@ -1138,10 +1146,36 @@ TEST_F(DigestFileTest, SmallFileWithoutWindowIsReadOnTheCallingThread)
         Recorder Window;
         FileDigestRequest Request = Quiet({DigestAlgorithm::SHA256});
         Request.Window = Case.Window ? &Window : nullptr;
+        Request.ReadAhead = Case.ReadAhead;
         ASSERT_TRUE(kvsha1::internal::DigestFile(P, Request, Disk).Outcome.Succeeded());
         ASSERT_FALSE(Readers.empty());
+        if (Case.Reads != 0) {
+            EXPECT_EQ(Readers.size(), Case.Reads);
+        }
         for (const std::thread::id Reader : Readers)
             EXPECT_EQ(Reader == std::this_thread::get_id(), Case.ReadHere);
+    }
+}
+
+// A caller that found a regular file spares the digest its test; a name that has gone since, or
+// become a FIFO, ends as a failure or a change, without waiting for a writer.
+TEST_F(DigestFileTest, FoundRegularNameThatChangedSince)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const struct {
+        const char *Name;
+        FileResult Outcome;
+    } Cases[] = {
+        {"gone", FileResult::Fail(ENOENT)},
+        {"fifo", {FileStatus::Changed, 0}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FileDigestRequest Request = Quiet({DigestAlgorithm::SHA1}, true);
+        Request.FoundRegular = true;
+        const FileDigestResult Result = DigestFile(Path(Case.Name), Request);
+        EXPECT_EQ(Result.Outcome.Status, Case.Outcome.Status);
+        EXPECT_EQ(Result.Outcome.Error, Case.Outcome.Error);
     }
 }
 

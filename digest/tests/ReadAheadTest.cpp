@@ -478,7 +478,8 @@ TEST(ReadAheadTest, FailedReadShowsWhereItHappened)
 TEST(ReadAheadTest, LateReaderGivesNotYetAndTheCallerCarriesOn)
 {
     const auto Bytes = RandomBytes(kFileSize);
-    for (const std::uint64_t GateAt : {std::uint64_t(0), 3 * kSlotSize}) {
+    // Where a read starts past the cache (kSlotsPerRead slots at once) and through it.
+    for (const std::uint64_t GateAt : {std::uint64_t(0), kSlotsPerRead * kSlotSize}) {
         for (const bool Filter : {false, true}) {
             SCOPED_TRACE(testing::Message() << GateAt << (Filter ? " two readers" : ""));
             ScriptedSource Source(Bytes);
@@ -502,8 +503,9 @@ TEST(ReadAheadTest, LateReaderGivesNotYetAndTheCallerCarriesOn)
 
 // A full ring holds the reader until half of it is free again, and then it fills the ring again:
 // each wake-up costs the caller a system call, so it comes once per four slots, not per slot. With
-// one reader and with a fetcher, which the filterer does not hold up. In the end a stop finds the
-// reader waiting for slots that will not come back.
+// one reader and with a fetcher, which the filterer does not hold up and which reads past the
+// cache kSlotsPerRead slots at once, so it waits as soon as they do not fit. In the end a stop
+// finds the reader waiting for slots that will not come back.
 TEST(ReadAheadTest, FullRingRefillsOnceHalfOfItIsFree)
 {
     const auto Bytes = RandomBytes(4 * kMiB + 1);
@@ -512,33 +514,37 @@ TEST(ReadAheadTest, FullRingRefillsOnceHalfOfItIsFree)
         ScriptedSource Source(Bytes);
         Source.KnowsCache = Cold;
         // The read that would fill the ring waits until three slots have come back, so that the
-        // reader goes on without waiting and fills the ring with them.
-        Source.GateAt = (kSlots - 1) * kSlotSize;
+        // reader goes on without waiting and fills the ring with them, as far as they fit.
+        const std::size_t PerRead = Cold ? kSlotsPerRead : 1;
+        Source.GateAt = (kSlots - PerRead) * kSlotSize;
         ReadAhead Ahead(Source, Cold);
         ASSERT_TRUE(Source.reached(kNever));
         Taken Got;
         Take(Ahead, Got, (kRefillSlots - 1) * kPiecesPerSlot + 1);
         Source.openGate();
-        constexpr std::uint64_t kFull = (kSlots + kRefillSlots - 1) * kSlotSize;
-        ASSERT_TRUE(Source.reached(kFull));
+        const std::uint64_t Full =
+            (kSlots + (Cold ? 0 : kRefillSlots - 1)) * std::uint64_t(kSlotSize);
+        ASSERT_TRUE(Source.reached(Full));
         // Quiet is where the reads stand once the reader has had time to go further.
         const auto Quiet = [&] {
             std::this_thread::sleep_for(30ms);
             return Source.readTo();
         };
-        EXPECT_EQ(Quiet(), kFull);
+        EXPECT_EQ(Quiet(), Full);
 
-        // Three more slots back: the reader still waits.
-        Take(Ahead, Got, (kRefillSlots - 1) * kPiecesPerSlot);
-        EXPECT_EQ(Quiet(), kFull);
-        // The fourth: it fills the four.
+        // Slots back up to one short of half the ring in use: the reader still waits.
+        const std::size_t Held = Full / kSlotSize - (kRefillSlots - 1);
+        const std::size_t Short = Held - 1 - kRefillSlots;
+        Take(Ahead, Got, Short * kPiecesPerSlot + kPiecesPerSlot - 1);
+        EXPECT_EQ(Quiet(), Full);
+        // The next: it fills the four.
         Take(Ahead, Got, kPiecesPerSlot);
-        ASSERT_TRUE(Source.reached(kFull + kRefillSlots * kSlotSize));
-        EXPECT_EQ(Quiet(), kFull + kRefillSlots * kSlotSize);
+        ASSERT_TRUE(Source.reached(Full + kRefillSlots * kSlotSize));
+        EXPECT_EQ(Quiet(), Full + kRefillSlots * kSlotSize);
 
         Ahead.stop();
         EXPECT_FALSE(Ahead.running());
-        EXPECT_EQ(Source.readTo(), kFull + kRefillSlots * kSlotSize);
+        EXPECT_EQ(Source.readTo(), Full + kRefillSlots * kSlotSize);
         EXPECT_TRUE(std::equal(Got.Bytes.begin(), Got.Bytes.end(), Bytes.begin()));
         EXPECT_EQ(Source.faults(), std::vector<std::string>{});
     }
@@ -569,7 +575,7 @@ TEST(ReadAheadTest, StopAtEveryPoint)
         std::uint64_t ReadsEndAt;
     } Cases[] = {
         {"in the first read", CacheUnknown, false, 0, kNever, 0, Stop, kSlot},
-        {"in the first read, two readers", Cold, true, 0, kNever, 0, Stop, kSlot},
+        {"in the first read, two readers", Cold, true, 0, kNever, 0, Stop, kSlotsPerRead * kSlot},
         {"between two short reads of a slot", CacheUnknownShortReads, false, 3000, kNever, 0, Stop,
          4000},
         {"between two short reads, two readers", ColdShortReads, true, 25 * kPieceSize, kNever, 0,
@@ -579,14 +585,15 @@ TEST(ReadAheadTest, StopAtEveryPoint)
         {"the fetcher waiting in a full ring", Cold, true, kNever, kRingSize, 0, Stop, kRingSize},
         {"the caller inside a slot, the reader in a read", CacheUnknown, false, 5 * kSlot, kNever,
          10, Stop, 6 * kSlot},
-        {"the filterer waiting for the fetcher", Cold, true, 3 * kSlot, kNever, 3 * kPiecesPerSlot,
-         Stop, 4 * kSlot},
+        {"the filterer waiting for the fetcher", Cold, true, kSlotsPerRead * kSlot, kNever,
+         kSlotsPerRead * kPiecesPerSlot, Stop, 2 * kSlotsPerRead * kSlot},
         {"after the end", CacheUnknown, false, kNever, 0, kAll, Stop, kFileSize},
         {"after the end, two readers", Cold, true, kNever, 0, kAll, Stop, kFileSize},
         {"after a failed read", CacheUnknownFailsAt1MiB, false, kNever, 0, kAll, Stop, kMiB},
         {"destroyed, the reader in a read", CacheUnknown, false, 2 * kSlot, kNever, 0, Destroy,
          3 * kSlot},
-        {"destroyed, the fetcher in a read", Cold, true, 2 * kSlot, kNever, 0, Destroy, 3 * kSlot},
+        {"destroyed, the fetcher in a read", Cold, true, kSlotsPerRead * kSlot, kNever, 0, Destroy,
+         2 * kSlotsPerRead * kSlot},
     };
     const auto Bytes = RandomBytes(kFileSize);
     for (const auto &Case : Cases) {

@@ -2,6 +2,7 @@
 // sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
 
 #include "lists/ListRun.h"
+#include "lists/RunPlan.h"
 #include "lists/Storage.h"
 #include "testsupport/OpenSSLOneShot.h"
 
@@ -18,8 +19,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <mutex>
 #include <openssl/evp.h>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -73,6 +78,45 @@ std::vector<std::size_t> Finish(ListRun &Run)
     return Named;
 }
 
+// ReadLog is a source wrapper for a run that notes every file the run's digests open, by its size
+// in the order opened, with the thread that opened it and whether every read of it ran there.
+// OnOpen, when set, runs as each file is opened.
+class ReadLog {
+public:
+    std::function<void(std::uint64_t Size)> OnOpen;
+
+    kvsha1::internal::FileSourceWrapper wrapper()
+    {
+        return [this](kvsha1::internal::ByteSource &File) {
+            std::size_t Number = 0;
+            const std::thread::id Opener = std::this_thread::get_id();
+            {
+                const std::lock_guard Lock(m_Lock);
+                Opened.push_back(File.Size());
+                Openers.insert(Opener);
+                ReadWhereOpened.push_back(true);
+                Number = Opened.size() - 1;
+            }
+            if (OnOpen)
+                OnOpen(File.Size());
+            return std::make_unique<SlowSource>(File, [this, Number, Opener](std::size_t) {
+                if (std::this_thread::get_id() != Opener) {
+                    const std::lock_guard Lock(m_Lock);
+                    ReadWhereOpened[Number] = false;
+                }
+                return 0ms;
+            });
+        };
+    }
+
+    std::vector<std::uint64_t> Opened;
+    std::set<std::thread::id> Openers;
+    std::vector<bool> ReadWhereOpened;
+
+private:
+    std::mutex m_Lock;
+};
+
 class ListRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,6 +138,34 @@ protected:
     {
         std::ofstream(Path(Name), std::ios::binary) << Bytes;
         return Path(Name);
+    }
+
+    // Named is a list of the files Names, each with its digest as it is now.
+    ParsedChecksumList Named(const std::vector<std::string> &Names) const
+    {
+        ParsedChecksumList List;
+        for (const std::string &Name : Names) {
+            std::ifstream In(Path(Name), std::ios::binary);
+            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
+            List.Lines.push_back(
+                DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+        }
+        return List;
+    }
+
+    // Checked runs a check of List (Check) or a new list of the folder, through Log, on Threads
+    // threads (0: as many as the processors), and gives how many rows came out OK.
+    std::size_t Checked(bool Check, const ParsedChecksumList &List, ReadLog &Log,
+                        unsigned Threads = 0) const
+    {
+        ListRun Run(Log.wrapper());
+        Run.setThreads(Threads);
+        if (Check)
+            Run.startCheck(Path("SHA1SUMS"), List);
+        else
+            Run.startCreate(Dir, ListFolderFiles(Dir, ""), DigestAlgorithm::SHA1);
+        Run.wait();
+        return Run.counts().of(ListVerdict::OK);
     }
 
     std::string Dir;
@@ -329,7 +401,8 @@ TEST_F(ListRunTest, StopEndsEveryReadSoon)
 TEST_F(ListRunTest, AFileDoneIsFreeAgain)
 {
     ParsedChecksumList List;
-    const std::string Small = "small", Large(1 << 20, 'x');
+    // Below the long files, which would go first.
+    const std::string Small = "small", Large(kLongFile / 2, 'x');
     List.Lines.push_back(
         DigestLine(DigestAlgorithm::SHA1, "done", DigestOf(DigestAlgorithm::SHA1, Small)));
     List.Lines.push_back(
@@ -400,6 +473,83 @@ TEST_F(ListRunTest, FilesAreReadOnSeveralThreads)
     }
     EXPECT_GE(Most.load(), 2);
     EXPECT_GE(Threads.size(), 2U);
+}
+
+// The long files start first, the longest before the others, and the short ones follow in the
+// order of the list: on one thread, the order of the opens is the order of the work.
+TEST_F(ListRunTest, LongFilesStartFirst)
+{
+    const std::vector<std::pair<std::string, std::size_t>> Files = {
+        {"a", 100}, {"b", kLongFile + 1}, {"c", 200}, {"d", 2 * kLongFile}};
+    for (const auto &[Name, Size] : Files)
+        Write(Name, std::string(Size, Name[0]));
+    const std::vector<std::uint64_t> Expected = {2 * kLongFile, kLongFile + 1, 100, 200};
+    for (const bool Check : {true, false}) {
+        SCOPED_TRACE(Check ? "check" : "create");
+        ReadLog Log;
+        EXPECT_EQ(Checked(Check, Named({"a", "b", "c", "d"}), Log, 1), Files.size());
+        EXPECT_EQ(Log.Opened, Expected);
+    }
+}
+
+// A file that a hard link and a link inside the folder name too is read once, for all three
+// names; a name that leads to another file by the time the first is read is read for itself.
+TEST_F(ListRunTest, OneFileUnderSeveralNamesIsReadOnce)
+{
+    Write("a", std::string(3000, 'a'));
+    Write("d", std::string(5000, 'd'));
+    ASSERT_EQ(::link(Path("a").c_str(), Path("b").c_str()), 0);
+    ASSERT_EQ(::symlink("a", Path("c").c_str()), 0);
+    for (const bool Check : {true, false}) {
+        SCOPED_TRACE(Check ? "check" : "create");
+        ReadLog Log;
+        EXPECT_EQ(Checked(Check, Named({"a", "b", "c", "d"}), Log), 4U);
+        std::sort(Log.Opened.begin(), Log.Opened.end());
+        EXPECT_EQ(Log.Opened, (std::vector<std::uint64_t>{3000, 5000}));
+    }
+
+    // Another file renamed over a name while the first is read. Over a link, not the hard link:
+    // taking that away would move the first file's status-change time, and the first read would
+    // then end Changed.
+    ASSERT_EQ(::unlink(Path("b").c_str()), 0);
+    ASSERT_EQ(::symlink("a", Path("b").c_str()), 0);
+    Write("new", std::string(4000, 'n'));
+    ParsedChecksumList List = Named({"a", "new", "c", "d"});
+    List.Lines[1].Name = "b";
+    ReadLog Log;
+    std::atomic<bool> Renamed{false};
+    Log.OnOpen = [&](std::uint64_t Size) {
+        if (Size == 3000 && !Renamed.exchange(true))
+            std::filesystem::rename(Path("new"), Path("b"));
+    };
+    EXPECT_EQ(Checked(true, List, Log), 4U);
+    std::sort(Log.Opened.begin(), Log.Opened.end());
+    EXPECT_EQ(Log.Opened, (std::vector<std::uint64_t>{3000, 4000, 5000}));
+}
+
+// With every processor busy with a file of its own, a file is read on its run's thread, until
+// the rest of the run would end before it does: then a second thread reads it ahead. Under a mask
+// of one processor the run has one thread.
+TEST_F(ListRunTest, NoSecondThreadWhileEveryProcessorHasAFile)
+{
+    cpu_set_t Saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof Saved, &Saved), 0);
+    int First = 0;
+    while (!CPU_ISSET(First, &Saved))
+        ++First;
+    cpu_set_t One;
+    CPU_ZERO(&One);
+    CPU_SET(First, &One);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof One, &One), 0);
+    Write("a", std::string(600 << 10, 'a'));
+    Write("b", std::string(610 << 10, 'b'));
+    Write("c", std::string(620 << 10, 'c'));
+    ReadLog Log;
+    const std::size_t Ok = Checked(true, Named({"a", "b", "c"}), Log);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof Saved, &Saved), 0);
+    EXPECT_EQ(Ok, 3U);
+    EXPECT_EQ(Log.Openers.size(), 1U);
+    EXPECT_EQ(Log.ReadWhereOpened, (std::vector<bool>{true, true, false}));
 }
 
 // From a rotating disk, long files that are not in the page cache are read one at a time. The

@@ -545,7 +545,9 @@ private slots:
         QVERIFY(WriteFile(ListName, List));
         TfrmList *Window =
             SlowWindow(CheckJob(ListName),
-                       SlowDisk([](std::size_t) { return std::chrono::milliseconds(100); }));
+                       // Every file a read of its own, each longer than the wait below: the
+                       // run is still going however many files it reads at once.
+                       SlowDisk([](std::size_t) { return std::chrono::milliseconds(400); }));
         QVERIFY(WaitUntilActive(*Window));
         QTest::qWait(250);
         QVERIFY(!ShowsOutcome(*Window));

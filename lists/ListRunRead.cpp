@@ -1,0 +1,223 @@
+// How a list run reads one file and gives its rows their verdicts: the file digest's request for
+// the row, the turns that long files take on a disk of one stream, and the verdict of each row
+// that names the file (lists/ListRun.h).
+
+#include "lists/ListRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <span>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+// WhyNotFound tells what stands under a name that gave no regular file to read: nothing (the row
+// is Missing, reported as NotFound) or something else, which is Unreadable with the reason.
+FileResult WhyNotFound(const std::string &Name)
+{
+    struct stat Status {};
+    // A name with a NUL byte names nothing the kernel could see, and stat would read a shorter one.
+    if (Name.find('\0') != std::string::npos)
+        return {FileStatus::NotFound, ENOENT};
+    if (::stat(Name.c_str(), &Status) != 0) {
+        const int Error = errno;
+        if (Error == ENOENT || Error == ENOTDIR)
+            return {FileStatus::NotFound, Error};
+        return FileResult::Fail(Error);
+    }
+    if (S_ISDIR(Status.st_mode))
+        return FileResult::Fail(EISDIR);
+    // A regular file that came since the digest looked for it counts as missing at the read.
+    if (S_ISREG(Status.st_mode))
+        return {FileStatus::NotFound, ENOENT};
+    return FileResult::Fail(ENODEV);
+}
+
+// Where the disk takes one stream at a time, files from kStreamBytes up take turns. A smaller file
+// is a request or two: the disk seeks to it whichever reader asks, and orders the requests that
+// wait, so reading several at once loses nothing. Two long files read side by side, on the other
+// hand, send the head back and forth between them at every stretch of read-ahead.
+constexpr std::uint64_t kStreamBytes = 1 << 20;
+
+const FileResult kStopped{FileStatus::Cancelled, 0};
+
+// WhollyCached tells whether the page cache holds every byte of Name, so that reading it costs the
+// disk nothing.
+bool WhollyCached(const std::string &Name)
+{
+    LockedReadFile File;
+    if (!File.Open(Name).Succeeded())
+        return false;
+    return File.InCache(0, File.Size()) == LockedReadFile::Residence::Cached;
+}
+
+} // namespace
+
+void ListRun::readFile(std::size_t Index)
+{
+    const FileDigestResult First = guardedDigest(Index);
+    // The later names of the same file get its digest while they still lead to it as it was
+    // read: a status query each instead of a read.
+    for (std::size_t Same = m_Plan.Next[Index]; Same != RunPlan::kNoRow; Same = m_Plan.Next[Same]) {
+        if (m_Stop.load(std::memory_order_relaxed))
+            return;
+        const std::string Name = fileName(Same);
+        struct stat Status {};
+        if (First.Outcome.Succeeded() && ::stat(Name.c_str(), &Status) == 0 &&
+            S_ISREG(Status.st_mode) && IdentityOf(Status) == First.Identity) {
+            m_BytesDone.fetch_add(First.Size, std::memory_order_relaxed);
+            judge(Same, Name, First);
+        } else {
+            guardedDigest(Same);
+        }
+    }
+}
+
+FileDigestResult ListRun::guardedDigest(std::size_t Index)
+{
+    try {
+        return digestRow(Index);
+    } catch (const std::system_error &Error) {
+        // A thread of the read-ahead that could not start, or memory that ran out: this file
+        // stays unread, the others may fare better.
+        settle(Index, ListVerdict::Unreadable,
+               FileResult::Fail(Error.code().category() == std::generic_category()
+                                    ? Error.code().value()
+                                    : EAGAIN));
+    } catch (const std::bad_alloc &) {
+        settle(Index, ListVerdict::Unreadable, FileResult::Fail(ENOMEM));
+    }
+    FileDigestResult Failed;
+    Failed.Outcome = FileResult::Fail(EAGAIN);
+    return Failed;
+}
+
+FileDigestResult ListRun::digestRow(std::size_t Index)
+{
+    const std::string Name = fileName(Index);
+    FileDigestRequest Request;
+    // A row whose algorithm is not certain is digested in every candidate, in the one read.
+    Request.Algorithms =
+        m_Mode == Mode::Check ? m_List.Lines[Index].Candidates : DigestSet{m_Algorithm};
+    Request.CheckAttack = Request.Algorithms.contains(DigestAlgorithm::SHA1);
+    Request.BytesDone = &m_BytesDone;
+    Request.Stop = &m_Stop;
+    const std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
+    Request.FoundRegular =
+        m_Mode == Mode::Check ? m_Facts[Index].SizeKnown : m_Listing.Files[Index].Inode != 0;
+    Request.ReadAhead = wantsReadAhead(Size);
+
+    const bool Turn = m_OneStream && needsDiskTurn(Index, Name);
+    if (Turn && !takeDiskTurn()) {
+        settle(Index, ListVerdict::Stopped);
+        FileDigestResult Stopped;
+        Stopped.Outcome = kStopped;
+        return Stopped;
+    }
+    const FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
+    if (Turn)
+        giveDiskTurn();
+    judge(Index, Name, Result);
+    return Result;
+}
+
+bool ListRun::wantsReadAhead(std::uint64_t Size)
+{
+    const auto Known = std::int64_t(Size == kSizeUnknown ? 0 : Size);
+    const std::int64_t Rest = m_BytesUnstarted.fetch_sub(Known, std::memory_order_relaxed) - Known;
+    // A processor without a file of its own, or a file that the rest of the run, spread over
+    // the processors, would finish before: then the run waits for this file, and a second
+    // thread shortens it.
+    return m_Busy.load(std::memory_order_relaxed) < m_Processors ||
+           (Known != 0 && Known * std::int64_t(m_Processors) > Rest);
+}
+
+void ListRun::judge(std::size_t Index, const std::string &Name, const FileDigestResult &Result)
+{
+    switch (Result.Outcome.Status) {
+    case FileStatus::Done:
+        break;
+    case FileStatus::NotFound: {
+        const FileResult Why = WhyNotFound(Name);
+        if (Why.Status == FileStatus::NotFound)
+            settle(Index, ListVerdict::Missing);
+        else
+            settle(Index, ListVerdict::Unreadable, Why);
+        return;
+    }
+    case FileStatus::Failed:
+        // Gone between the digest's test, or the run's, and its open.
+        if (Result.Outcome.Error == ENOENT) {
+            settle(Index, ListVerdict::Missing);
+            return;
+        }
+        [[fallthrough]];
+    case FileStatus::Locked:
+    case FileStatus::SizeUnknown:
+    case FileStatus::TooLarge:
+        settle(Index, ListVerdict::Unreadable, Result.Outcome);
+        return;
+    case FileStatus::Changed:
+    case FileStatus::BeingWritten:
+        settle(Index, ListVerdict::Changed, Result.Outcome);
+        return;
+    case FileStatus::Cancelled:
+        settle(Index, ListVerdict::Stopped);
+        return;
+    }
+
+    learnSize(Index, Result.Size);
+    if (m_Mode == Mode::Create) {
+        m_Digests[Index] = Result.digest();
+        settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
+        return;
+    }
+    const ListLine &Line = m_List.Lines[Index];
+    const std::span<const std::uint8_t> Expected(Line.Expected.data(),
+                                                 DigestLength(Line.Algorithm));
+    for (const DigestValue &Digest : Result.Digests.all())
+        if (Digest.sameBytes(Expected)) {
+            m_Rows[Index].Matched = Digest.algorithm();
+            settle(Index, Result.AttackFound ? ListVerdict::AttackFound : ListVerdict::OK);
+            return;
+        }
+    if (Result.AttackFound)
+        settle(Index, ListVerdict::AttackFound);
+    else
+        settle(Index, Line.Certain ? ListVerdict::Failed : ListVerdict::Unmatched);
+}
+
+bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)
+{
+    std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
+    if (Size == kSizeUnknown) {
+        struct stat Status {};
+        // Nothing there to read: the digest will tell.
+        if (::stat(Name.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
+            return false;
+        Size = std::uint64_t(Status.st_size);
+    }
+    return Size >= kStreamBytes && !WhollyCached(Name);
+}
+
+bool ListRun::takeDiskTurn()
+{
+    std::unique_lock Lock(m_TurnLock);
+    m_TurnFree.wait(Lock,
+                    [this] { return !m_TurnTaken || m_Stop.load(std::memory_order_relaxed); });
+    if (m_Stop.load(std::memory_order_relaxed))
+        return false;
+    m_TurnTaken = true;
+    return true;
+}
+
+void ListRun::giveDiskTurn()
+{
+    {
+        const std::lock_guard Lock(m_TurnLock);
+        m_TurnTaken = false;
+    }
+    m_TurnFree.notify_one();
+}
