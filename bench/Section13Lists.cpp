@@ -125,7 +125,7 @@ std::function<double()> CheckRun(std::string List)
             std::ifstream In(List, std::ios::binary);
             const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
             ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed) != ListProblem::None)
+            if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
                 return;
             ListRun Run;
             Run.startCheck(List, std::move(Parsed));

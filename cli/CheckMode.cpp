@@ -203,6 +203,7 @@ bool CheckList(const CliOptions &Options, const std::vector<OpenPgpKey> *Keys,
 
     ListRun Run;
     Run.setThreads(Options.Jobs);
+    Run.setSlashNames(false);
     // The names are opened as they stand, from the working folder.
     Run.startCheck(".", std::move(List));
     Tally Count;

@@ -50,6 +50,11 @@ struct AlgorithmInfo {
     // The words a list's or a digest file's name ends in after a '.' ("x.iso.sha256"), or follows
     // "CHECKSUM." with (FreeBSD's "CHECKSUM.SHA256-FreeBSD-…").
     const char *Words[3];
+    // Its time per byte against SHA-256's, as 100: SHA-256 and SHA-1 with the x86 SHA extensions
+    // (SHA-1 with its collision check), the rest OpenSSL's on the same machine (benchmark section
+    // 15). Only the order in which a list run starts its files reads it, so a machine where the
+    // ratios differ loses a little of the balance at the end of a run, never a verdict.
+    std::uint16_t Cost;
     // Whether download pages publish bare digests of it, so that a digest of its length pasted
     // into the main window's compare box is tried with it. SHA-512/256 shares SHA-256's length but
     // no download publishes it: trying it would cost a read for nothing.

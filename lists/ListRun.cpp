@@ -65,8 +65,13 @@ void ListRun::startCheck(std::string ListFileName, ParsedChecksumList List)
     m_List = std::move(List);
     m_Rows = std::vector<Row>(m_List.Lines.size());
     m_Facts.resize(m_Rows.size());
-    for (std::size_t Index = 0; Index < m_Rows.size(); ++Index)
-        m_Facts[Index].Request = RequestBits(m_List.Lines[Index].Candidates);
+    for (std::size_t Index = 0; Index < m_Rows.size(); ++Index) {
+        const DigestSet Candidates = m_List.Lines[Index].Candidates;
+        m_Facts[Index].Request = RequestBits(Candidates);
+        // The first read asks for the likeliest candidate alone (ListRunRead.cpp).
+        if (!Candidates.empty())
+            m_Facts[Index].Cost = Info(Candidates.first()).Cost;
+    }
     m_Counts[std::size_t(ListVerdict::Pending)] = m_Rows.size();
     for (std::size_t Index = 0; Index < m_Rows.size(); ++Index)
         if (m_List.Lines[Index].Kind != ListLineKind::Digest)
@@ -167,6 +172,7 @@ ListRow ListRun::row(std::size_t Index) const
         Copy.Reason = Source.Reason;
         Copy.Matched = Source.Matched;
     }
+    Copy.SlashName = Source.SlashName.load(std::memory_order_acquire);
     const std::uint64_t Size = Source.Size.load(std::memory_order_relaxed);
     Copy.SizeKnown = Size != kSizeUnknown;
     Copy.Size = Copy.SizeKnown ? Size : 0;
@@ -188,7 +194,13 @@ std::string ListRun::fileName(std::size_t Index) const
     if (m_Mode == Mode::Create)
         return JoinName(m_Base, m_Listing.Files[Index].Name);
     const ListLine &Line = m_List.Lines[Index];
-    return Line.Kind == ListLineKind::Digest ? ResolveListedName(m_Base, Line.Name) : std::string();
+    if (Line.Kind != ListLineKind::Digest)
+        return {};
+    if (!m_Rows[Index].SlashName.load(std::memory_order_acquire))
+        return ResolveListedName(m_Base, Line.Name);
+    std::string Slashed = Line.Name;
+    std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
+    return ResolveListedName(m_Base, Slashed);
 }
 
 const DigestValue &ListRun::digest(std::size_t Index) const
@@ -274,10 +286,13 @@ void ListRun::learnSizes()
                 return;
             if (m_Rows[Index].Verdict.load(std::memory_order_relaxed) != ListVerdict::Pending)
                 continue;
-            const std::string Name = fileName(Index);
+            std::string Name = fileName(Index);
             struct stat Status {};
-            if (Name.find('\0') != std::string::npos || ::stat(Name.c_str(), &Status) != 0 ||
-                !S_ISREG(Status.st_mode))
+            if (Name.find('\0') != std::string::npos)
+                continue;
+            if (::stat(Name.c_str(), &Status) != 0 && !slashName(Index, Name, Status))
+                continue;
+            if (!S_ISREG(Status.st_mode))
                 continue;
             m_Facts[Index].SizeKnown = true;
             m_Facts[Index].Size = std::uint64_t(Status.st_size);
@@ -286,6 +301,22 @@ void ListRun::learnSizes()
             learnSize(Index, std::uint64_t(Status.st_size));
         }
     }
+}
+
+bool ListRun::slashName(std::size_t Index, std::string &Name, struct stat &Status)
+{
+    // Only a name that leads nowhere as it is written: a file whose name holds a backslash is
+    // read under that name, as sha1sum reads it.
+    if (errno != ENOENT || !m_SlashNames || m_Mode != Mode::Check ||
+        m_List.Lines[Index].Name.find('\\') == std::string::npos)
+        return false;
+    m_Rows[Index].SlashName.store(true, std::memory_order_release);
+    Name = fileName(Index);
+    if (::stat(Name.c_str(), &Status) == 0)
+        return true;
+    m_Rows[Index].SlashName.store(false, std::memory_order_release);
+    Name = fileName(Index);
+    return false;
 }
 
 void ListRun::arriveAtPlan()

@@ -35,6 +35,8 @@
 #include <vector>
 
 // ListVerdict is what became of one row. In a new list's run, OK means the file was digested.
+struct stat;
+
 enum class ListVerdict : std::uint8_t {
     Pending,     // not reached yet
     OK,          // the file's digest is the one the list gives
@@ -68,6 +70,9 @@ struct ListRow {
     // OK and AttackFound of a check: the algorithm whose digest matched (of the line's
     // candidates, the one there is when it was certain).
     DigestAlgorithm Matched = DigestAlgorithm::SHA1;
+    // A check's name as the list writes it led nowhere, and was read with '/' for each '\\': a
+    // list written on Windows (HashCheck, an SFV tool) names "Photos\\IMG_0001.JPG".
+    bool SlashName = false;
 };
 
 // ListCounts holds how many rows have each verdict at one moment; Pending included, so the
@@ -113,6 +118,11 @@ public:
     // rows. A file gets a second thread that reads it ahead (digest/FileDigest.h) only while a
     // processor has no file of its own, or when the rest of the run would end before it.
     void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
+
+    // setSlashNames, before the start, says whether a check reads a name that leads nowhere with
+    // '/' for each '\\' (ListRow::SlashName): on for the list window, off for a command line that
+    // must read names exactly as GNU's tools read them.
+    void setSlashNames(bool On) { m_SlashNames = On; }
 
     // stop asks every thread to end and returns without waiting: every read ends within 100 ms,
     // rows not done by then become Stopped and finished() turns true soon after. Rows done before
@@ -186,6 +196,8 @@ private:
         FileResult Reason;                               // written before Verdict is released
         DigestAlgorithm Matched = DigestAlgorithm::SHA1; // likewise
         std::atomic<std::uint64_t> Size{kSizeUnknown};
+        // Set while the sizes are learnt, before the row is read (ListRow::SlashName).
+        std::atomic<bool> SlashName{false};
     };
     static constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);
 
@@ -193,9 +205,18 @@ private:
     void decideReaders();
     void work();
     void learnSizes();
+    // slashName tries Index's name with '/' for '\\' after its own led nowhere: true, with Name
+    // and Status of the file found, when that leads to one.
+    bool slashName(std::size_t Index, std::string &Name, struct stat &Status);
     void arriveAtPlan();
     void readFile(std::size_t Index);
     FileDigestResult guardedDigest(std::size_t Index);
+    // matches tells whether one of Result's digests is the one Index's line gives.
+    bool matches(std::size_t Index, const FileDigestResult &Result) const;
+    // readTheRest reads Name again in the candidates of All that Request did not ask for, and
+    // adds their digests to Result (or gives Result the second read's failure).
+    void readTheRest(std::size_t Index, const std::string &Name, DigestSet All,
+                     FileDigestRequest Request, FileDigestResult &Result);
     FileDigestResult digestRow(std::size_t Index);
     bool wantsReadAhead(std::uint64_t Size);
     void judge(std::size_t Index, const std::string &Name, const FileDigestResult &Result);
@@ -239,6 +260,7 @@ private:
     std::atomic<unsigned> m_Readers{0};
     unsigned m_ThreadsWanted = 0;
     unsigned m_ThreadCount = 1; // decided at the start
+    bool m_SlashNames = true;
 
     std::once_flag m_Decided;
     // From rotating or network storage only one long file is read from the disk at a time; small

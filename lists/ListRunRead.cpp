@@ -55,6 +55,19 @@ bool WhollyCached(const std::string &Name)
 
 } // namespace
 
+namespace {
+
+// holdsAll tells whether Result has a digest in every algorithm of Candidates.
+bool holdsAll(const FileDigestResult &Result, DigestSet Candidates)
+{
+    for (const DigestAlgorithm Algorithm : Candidates)
+        if (!Result.Digests.find(Algorithm))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void ListRun::readFile(std::size_t Index)
 {
     const FileDigestResult First = guardedDigest(Index);
@@ -65,8 +78,11 @@ void ListRun::readFile(std::size_t Index)
             return;
         const std::string Name = fileName(Same);
         struct stat Status {};
-        if (First.Outcome.Succeeded() && ::stat(Name.c_str(), &Status) == 0 &&
-            S_ISREG(Status.st_mode) && IdentityOf(Status) == First.Identity) {
+        if (First.Outcome.Succeeded() &&
+            (m_Mode == Mode::Create || matches(Same, First) ||
+             holdsAll(First, m_List.Lines[Same].Candidates)) &&
+            ::stat(Name.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
+            IdentityOf(Status) == First.Identity) {
             m_BytesDone.fetch_add(First.Size, std::memory_order_relaxed);
             judge(Same, Name, First);
         } else {
@@ -98,9 +114,14 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
 {
     const std::string Name = fileName(Index);
     FileDigestRequest Request;
-    // A row whose algorithm is not certain is digested in every candidate, in the one read.
-    Request.Algorithms =
+    const DigestSet All =
         m_Mode == Mode::Check ? m_List.Lines[Index].Candidates : DigestSet{m_Algorithm};
+    // A row whose algorithm is not certain is read first in its likeliest candidate, the table's
+    // first of that length (SHA-256 for 64 digits, SHA-512 for 128), which nearly every such list
+    // uses; only when that does not match is the file read again in the rest. One read in every
+    // candidate would cost an untagged SHA256SUMS-like list the slower algorithms' time (SHA3-256
+    // runs at a third of SHA-256's speed) for every file.
+    Request.Algorithms = All.size() > 1 ? DigestSet{All.first()} : All;
     Request.CheckAttack = Request.Algorithms.contains(DigestAlgorithm::SHA1);
     Request.BytesDone = &m_BytesDone;
     Request.Stop = &m_Stop;
@@ -116,11 +137,46 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
         Stopped.Outcome = kStopped;
         return Stopped;
     }
-    const FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
+    FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
+    if (Request.Algorithms != All && Result.Outcome.Succeeded() && !Result.AttackFound &&
+        !matches(Index, Result))
+        readTheRest(Index, Name, All, Request, Result);
     if (Turn)
         giveDiskTurn();
     judge(Index, Name, Result);
     return Result;
+}
+
+bool ListRun::matches(std::size_t Index, const FileDigestResult &Result) const
+{
+    const ListLine &Line = m_List.Lines[Index];
+    const std::span<const std::uint8_t> Expected(Line.Expected.data(),
+                                                 DigestLength(Line.Algorithm));
+    for (const DigestValue &Digest : Result.Digests.all())
+        if (Digest.sameBytes(Expected))
+            return true;
+    return false;
+}
+
+void ListRun::readTheRest(std::size_t Index, const std::string &Name, DigestSet All,
+                          FileDigestRequest Request, FileDigestResult &Result)
+{
+    All.erase(Request.Algorithms.first());
+    Request.Algorithms = All;
+    Request.CheckAttack = All.contains(DigestAlgorithm::SHA1);
+    Request.FoundRegular = true;
+    // The second read is work the run did not count on: the bar's total grows with it.
+    m_BytesTotal.fetch_add(Result.Size, std::memory_order_relaxed);
+    FileDigestResult Rest = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
+    // The file must be the one read the first time; else its verdict comes from this read alone.
+    if (!Rest.Outcome.Succeeded() || Rest.Identity != Result.Identity) {
+        Result = Rest;
+        return;
+    }
+    for (const DigestValue &Digest : Rest.Digests.all())
+        Result.Digests.add(Digest);
+    Result.AttackFound = Result.AttackFound || Rest.AttackFound;
+    (void)Index;
 }
 
 bool ListRun::wantsReadAhead(std::uint64_t Size)
@@ -177,6 +233,8 @@ void ListRun::judge(std::size_t Index, const std::string &Name, const FileDigest
     const ListLine &Line = m_List.Lines[Index];
     const std::span<const std::uint8_t> Expected(Line.Expected.data(),
                                                  DigestLength(Line.Algorithm));
+    // Every candidate of the row must have been read; a later name of a file read for another
+    // row may lack some (readFile reads it for itself then).
     for (const DigestValue &Digest : Result.Digests.all())
         if (Digest.sameBytes(Expected)) {
             m_Rows[Index].Matched = Digest.algorithm();

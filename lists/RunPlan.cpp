@@ -52,7 +52,10 @@ RunPlan PlanRun(std::span<const PlanFacts> Rows)
         return Rows[Row].SizeKnown && Rows[Row].Size >= kLongFile;
     };
     const auto Short = std::stable_partition(Plan.Order.begin(), Plan.Order.end(), Long);
+    const auto Time = [&](std::size_t Row) {
+        return Rows[Row].Size * Rows[Row].Cost;
+    };
     std::stable_sort(Plan.Order.begin(), Short,
-                     [&](std::size_t A, std::size_t B) { return Rows[A].Size > Rows[B].Size; });
+                     [&](std::size_t A, std::size_t B) { return Time(A) > Time(B); });
     return Plan;
 }

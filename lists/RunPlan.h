@@ -19,6 +19,9 @@ struct PlanFacts {
     std::uint64_t Device = 0; // with Inode, the file; Inode 0 when not known
     std::uint64_t Inode = 0;
     std::uint32_t Request = 0; // rows share a read only when they ask the same of it
+    // The time its first read takes per byte against SHA-256's, as 100 (AlgorithmInfo::Cost):
+    // a long file of a slow algorithm starts before one as long of a fast one.
+    std::uint32_t Cost = 100;
 };
 
 // RunPlan: Order holds the rows to read, one per file, in the order to start them; Next gives for
@@ -30,8 +33,9 @@ struct RunPlan {
     std::vector<std::size_t> Next;
 };
 
-// kLongFile is the size from which files are started in the order of their sizes, the largest
-// first; shorter ones follow in the order of the list, which keeps a folder's files together.
+// kLongFile is the size from which files are started in the order of the time they take (their
+// sizes weighed by their algorithms' cost), the longest first; shorter ones follow in the order of
+// the list, which keeps a folder's files together.
 // A file below it takes a fraction of a millisecond, too short to hold up the end of a run.
 inline constexpr std::uint64_t kLongFile = std::uint64_t(1) << 20;
 

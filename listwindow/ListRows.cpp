@@ -184,8 +184,12 @@ QString ListRowModel::resultText(std::size_t Index) const
     const ListRow Row = m_run.row(Index);
     // The verdict that the table was sorted by, so that a row does not say more than its place.
     const ListVerdict Verdict = m_verdicts[Index];
-    const QString Text = VerdictText(Verdict, Row.Reason, m_creating,
-                                     m_creating ? QString() : algorithmText(Index, Verdict, Row));
+    QString Text = VerdictText(Verdict, Row.Reason, m_creating,
+                               m_creating ? QString() : algorithmText(Index, Verdict, Row));
+    if (Row.SlashName)
+        Text +=
+            IIf(IsSwedish(), QStringLiteral(" (läst med / för \\, som i en lista från Windows)"),
+                QStringLiteral(" (read with / for \\, as in a list from Windows)"));
     if (Index < m_notes.size() && !m_notes[Index].isEmpty())
         return Text.isEmpty() ? m_notes[Index] : Text + QStringLiteral(" - ") + m_notes[Index];
     return Text;

@@ -492,6 +492,25 @@ TEST_F(ListRunTest, LongFilesStartFirst)
     }
 }
 
+// Long files start by the time they take: of two as long, the one of the slower algorithm first
+// (SHA3-512 takes several times SHA-1's time per byte), so the end of a mixed list does not wait
+// on it alone.
+TEST_F(ListRunTest, LongFilesStartByTheirAlgorithmsCost)
+{
+    Write("fast", std::string(kLongFile + 1, 'f'));
+    Write("slow", std::string(kLongFile, 's'));
+    ParsedChecksumList List;
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA1, "fast",
+                   DigestOf(DigestAlgorithm::SHA1, std::string(kLongFile + 1, 'f'))));
+    List.Lines.push_back(
+        DigestLine(DigestAlgorithm::SHA3_512, "slow",
+                   DigestOf(DigestAlgorithm::SHA3_512, std::string(kLongFile, 's'))));
+    ReadLog Log;
+    EXPECT_EQ(Checked(true, List, Log, 1), 2U);
+    EXPECT_EQ(Log.Opened, (std::vector<std::uint64_t>{kLongFile, kLongFile + 1}));
+}
+
 // A file that a hard link and a link inside the folder name too is read once, for all three
 // names; a name that leads to another file by the time the first is read is read for itself.
 TEST_F(ListRunTest, OneFileUnderSeveralNamesIsReadOnce)
@@ -525,6 +544,50 @@ TEST_F(ListRunTest, OneFileUnderSeveralNamesIsReadOnce)
     EXPECT_EQ(Checked(true, List, Log), 4U);
     std::sort(Log.Opened.begin(), Log.Opened.end());
     EXPECT_EQ(Log.Opened, (std::vector<std::uint64_t>{3000, 4000, 5000}));
+}
+
+// A row whose algorithm only its length tells is read in the likeliest candidate first, and in the
+// others only when that one does not match: an untagged SHA-256 list reads each file once, a
+// SHA3-256 digest of the same length costs a second read, and a digest of no candidate is
+// Unmatched after both, never Failed.
+TEST_F(ListRunTest, UncertainRowsReadTheLikeliestCandidateFirst)
+{
+    Write("file", "contents");
+    const struct {
+        DigestAlgorithm Listed;
+        ListVerdict Verdict;
+        std::size_t Reads;
+    } Cases[] = {
+        {DigestAlgorithm::SHA256, ListVerdict::OK, 1},
+        {DigestAlgorithm::SHA3_256, ListVerdict::OK, 2},
+        {DigestAlgorithm::BLAKE2s256, ListVerdict::OK, 2},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Info(Case.Listed).Name);
+        ListLine Line = DigestLine(Case.Listed, "file", DigestOf(Case.Listed, "contents"));
+        Line.Algorithm = DigestAlgorithm::SHA256;
+        Line.Candidates = DigestSet::OfLength(32);
+        Line.Certain = false;
+        ParsedChecksumList List;
+        List.Lines.push_back(Line);
+        ReadLog Log;
+        ListRun Run(Log.wrapper());
+        Run.startCheck(Path("sums.txt"), List);
+        Run.wait();
+        EXPECT_EQ(Run.row(0).Verdict, Case.Verdict);
+        EXPECT_EQ(Run.row(0).Matched, Case.Listed);
+        EXPECT_EQ(Log.Opened.size(), Case.Reads);
+    }
+    ListLine Wrong =
+        DigestLine(DigestAlgorithm::SHA256, "file", DigestOf(DigestAlgorithm::SHA256, "x"));
+    Wrong.Candidates = DigestSet::OfLength(32);
+    Wrong.Certain = false;
+    ParsedChecksumList List;
+    List.Lines.push_back(Wrong);
+    ListRun Run;
+    Run.startCheck(Path("sums.txt"), List);
+    Run.wait();
+    EXPECT_EQ(Run.row(0).Verdict, ListVerdict::Unmatched);
 }
 
 // With every processor busy with a file of its own, a file is read on its run's thread, until
