@@ -351,9 +351,14 @@ ListCommandLine RunListCommandLine()
 {
     const QList<QByteArray> Parameters = platform::commandLineParameterBytes();
     QList<QByteArray> Keyrings;
+    bool KeyringMissing = false; // a --keyring at the end, without its file
     for (qsizetype I = 0; I < Parameters.size(); ++I)
-        if (Parameters[I] == kKeyringSwitch && ++I < Parameters.size())
-            Keyrings << Parameters[I];
+        if (Parameters[I] == kKeyringSwitch) {
+            if (++I < Parameters.size())
+                Keyrings << Parameters[I];
+            else
+                KeyringMissing = true;
+        }
     for (qsizetype I = 0; I < Parameters.size(); ++I) {
         if (Parameters[I] == kKeyringSwitch) {
             ++I; // its file is no switch, whatever its name
@@ -366,12 +371,17 @@ ListCommandLine RunListCommandLine()
         Result.Found = true;
         // No main window sets the title in the program's language this time.
         SetApplicationTitle(IIf(IsSwedish(), kSwedishApplicationTitle, kEnglishApplicationTitle));
-        if (I + 1 >= Parameters.size()) {
+        // A keyring that the user meant to name but did not would leave the list's signature
+        // judged without the keys the user chose.
+        if (I + 1 >= Parameters.size() || KeyringMissing) {
             const QByteArray Message =
-                (Check ? IIf(IsSwedish(), QStringLiteral("kvsha1: --check behöver en lista\n"),
-                             QStringLiteral("kvsha1: --check needs a list\n"))
-                       : IIf(IsSwedish(), QStringLiteral("kvsha1: --create behöver en mapp\n"),
-                             QStringLiteral("kvsha1: --create needs a folder\n")))
+                (KeyringMissing
+                     ? IIf(IsSwedish(), QStringLiteral("kvsha1: --keyring behöver en nyckelfil\n"),
+                           QStringLiteral("kvsha1: --keyring needs a keyring file\n"))
+                 : Check ? IIf(IsSwedish(), QStringLiteral("kvsha1: --check behöver en lista\n"),
+                               QStringLiteral("kvsha1: --check needs a list\n"))
+                         : IIf(IsSwedish(), QStringLiteral("kvsha1: --create behöver en mapp\n"),
+                               QStringLiteral("kvsha1: --create needs a folder\n")))
                     .toUtf8();
             std::fwrite(Message.constData(), 1, std::size_t(Message.size()), stderr);
             Result.ExitCode = 2;

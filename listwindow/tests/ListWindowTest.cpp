@@ -859,6 +859,30 @@ private slots:
         QCOMPARE(Window->prgBytes->format(), u"Nothing to read"_qs);
     }
 
+    // A switch without its name opens no window and ends with status 2, as a wrong option does:
+    // --check without its list, and --keyring at the end without its file.
+    void commandLineWithoutAName_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::newRow("--check") << QStringList{u"--check"_qs};
+        QTest::newRow("--keyring") << QStringList{u"--check"_qs, u"SHA256SUMS"_qs, u"--keyring"_qs};
+    }
+    void commandLineWithoutAName()
+    {
+        QFETCH(QStringList, parameters);
+        QVERIFY(WriteFile(m_folder->filePath("SHA256SUMS"), Sha256("a") + "  a\n"));
+        for (QString &Parameter : parameters)
+            if (Parameter == u"SHA256SUMS")
+                Parameter = m_folder->filePath(Parameter);
+        platform::setCommandLineParameters(parameters);
+        BoxRecorder Boxes;
+        const ListCommandLine Run = RunListCommandLine();
+        QVERIFY(Run.Found && !Run.Opened);
+        QCOMPARE(Run.ExitCode, 2);
+        QVERIFY(ListWindows().isEmpty());
+        QCOMPARE(Boxes.count(), 0);
+    }
+
     // --check LIST and --create FOLDER open their window in place of the main window. The list
     // checked is in the BSD form, so that the GNU form shows that the new list replaced it.
     void commandLine()
