@@ -173,8 +173,10 @@ private slots:
         const bool ReadAgain = !beforeCalculate && algorithm != SHA1;
         QCOMPARE(Watch.percents.count(0), ReadAgain ? 2 : 1);
         QCOMPARE(Answerer.count(), 1);
+        // The window's own focus: a Wayland compositor may not have made the window active again
+        // yet after the read's busy state, and then the application has no focus widget at all.
         if (ReadAgain)
-            QCOMPARE(QApplication::focusWidget(), Form.txtSHA1ValueCompare);
+            QCOMPARE(Form.focusWidget(), Form.txtSHA1ValueCompare);
         const QString Tip = right && algorithm != SHA1 ? QString::fromUtf8(Info(algorithm).Name) +
                                                              u": "_qs + Hex(algorithm)
                                                        : QString();
