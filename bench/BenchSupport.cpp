@@ -74,6 +74,21 @@ void FillPseudoRandom(std::uint8_t *Data, std::size_t Length, std::uint64_t Seed
     }
 }
 
+bool WritePseudoRandomFile(const std::string &Name, std::size_t Size, std::size_t Seed,
+                           std::vector<std::uint8_t> &Chunk)
+{
+    const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0)
+        return false;
+    bool Ok = true;
+    for (std::size_t Done = 0; Ok && Done < Size; Done += Chunk.size()) {
+        const std::size_t N = std::min(Chunk.size(), Size - Done);
+        FillPseudoRandom(Chunk.data(), N, Seed * 1000003 + Done);
+        Ok = ::write(Fd, Chunk.data(), N) == ssize_t(N);
+    }
+    return ::close(Fd) == 0 && Ok;
+}
+
 const char *Verdict(double Ratio, double Target)
 {
     return std::round(Ratio * 100) >= std::round(Target * 100) ? "met" : "NOT MET";

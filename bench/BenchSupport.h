@@ -175,6 +175,11 @@ long StatusKiB(const std::string &Field);
 
 void FillPseudoRandom(std::uint8_t *Data, std::size_t Length, std::uint64_t Seed);
 
+// WritePseudoRandomFile writes Size pseudo-random bytes of Seed to a new file Name, through Chunk
+// (its size is the size of each write); false when the file cannot be written whole.
+bool WritePseudoRandomFile(const std::string &Name, std::size_t Size, std::size_t Seed,
+                           std::vector<std::uint8_t> &Chunk);
+
 // ScratchFile is a file of pseudo-random bytes that exists for the lifetime of the object. It is
 // read once after writing, so that every timed read finds it in the page cache.
 class ScratchFile {

@@ -50,7 +50,7 @@ public:
             for (std::size_t File = 0; File < Count; ++File, ++Number) {
                 char Name[32];
                 std::snprintf(Name, sizeof Name, "f%06zu.bin", Number);
-                if (!write(m_Path + '/' + Name, Size, Number, Chunk)) {
+                if (!WritePseudoRandomFile(m_Path + '/' + Name, Size, Number, Chunk)) {
                     clear();
                     return;
                 }
@@ -87,20 +87,6 @@ public:
     double files() const { return double(m_Files); }
 
 private:
-    static bool write(const std::string &Name, std::size_t Size, std::size_t Seed,
-                      std::vector<std::uint8_t> &Chunk)
-    {
-        const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (Fd < 0)
-            return false;
-        bool Ok = true;
-        for (std::size_t Done = 0; Ok && Done < Size; Done += Chunk.size()) {
-            const std::size_t N = std::min(Chunk.size(), Size - Done);
-            FillPseudoRandom(Chunk.data(), N, Seed * 1000003 + Done);
-            Ok = ::write(Fd, Chunk.data(), N) == ssize_t(N);
-        }
-        return ::close(Fd) == 0 && Ok;
-    }
     void clear()
     {
         if (!m_Path.empty()) {

@@ -40,7 +40,8 @@ public:
             // Mostly small files, one in fifty of 4 MiB: a tree of sources and a few archives.
             const std::size_t Size =
                 Number % 50 == 0 ? std::size_t(4) << 20 : 1024 + Number * 97 % 60000;
-            if (!write(Folder + "/f" + std::to_string(Number), Size, Number, Chunk)) {
+            if (!WritePseudoRandomFile(Folder + "/f" + std::to_string(Number), Size, Number,
+                                       Chunk)) {
                 clear();
                 return;
             }
@@ -65,20 +66,6 @@ public:
     double bytes() const { return m_Bytes; }
 
 private:
-    static bool write(const std::string &Name, std::size_t Size, std::size_t Seed,
-                      std::vector<std::uint8_t> &Chunk)
-    {
-        const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (Fd < 0)
-            return false;
-        bool Ok = true;
-        for (std::size_t Done = 0; Ok && Done < Size; Done += Chunk.size()) {
-            const std::size_t N = std::min(Chunk.size(), Size - Done);
-            FillPseudoRandom(Chunk.data(), N, Seed * 1000003 + Done);
-            Ok = ::write(Fd, Chunk.data(), N) == ssize_t(N);
-        }
-        return ::close(Fd) == 0 && Ok;
-    }
     void clear()
     {
         if (!m_Path.empty()) {

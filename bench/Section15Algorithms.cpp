@@ -37,26 +37,14 @@ std::function<double()> ProgramRun(const std::vector<std::uint8_t> &Buffer, Dige
     };
 }
 
-// OpenSslNamedRun is OpenSSL's own digest of the algorithm, fetched by the name OpenSSL gives it
+// OpenSslNamedRun is OpenSSL's own digest of the algorithm, found by the name OpenSSL gives it
 // (the program's own engines stand in the table without one: SHA1 and SHA256 there).
 std::function<double()> OpenSslNamedRun(const std::vector<std::uint8_t> &Buffer, const char *Name)
 {
-    return [&Buffer, Name] {
-        EVP_MD *Md = EVP_MD_fetch(nullptr, Name, nullptr);
-        if (!Md)
-            return -1.0;
-        const double T = Seconds([&] {
-            EVP_MD_CTX *C = EVP_MD_CTX_new();
-            EVP_DigestInit_ex2(C, Md, nullptr);
-            for (int P = 0; P < kPasses; ++P)
-                EVP_DigestUpdate(C, Buffer.data(), kBuffer);
-            unsigned char D[EVP_MAX_MD_SIZE];
-            EVP_DigestFinal_ex(C, D, nullptr);
-            EVP_MD_CTX_free(C);
-            g_Sink = D[0];
-        });
-        EVP_MD_free(Md);
-        return T;
+    if (const EVP_MD *Md = EVP_get_digestbyname(Name))
+        return OpenSslRun(Buffer, Md, kPasses);
+    return [] {
+        return -1.0;
     };
 }
 
