@@ -6,6 +6,7 @@
 #include "fileio/FileAccess.h"
 #include "gui/ErrorReason.h"
 #include "listwindow/ListOpen.h"
+#include "listwindow/ListPreparation.h"
 #include "listwindow/tests/ListWindowProbe.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
@@ -32,11 +33,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -550,6 +554,85 @@ private slots:
         QVERIFY(!Window);
     }
 
+    // While the folder is walked (slowly here: each folder takes 20 ms) the window shows how many
+    // files were found so far, in the program's language and with its grouping of digits. Stop,
+    // Esc and closing end the walk; nothing is written and the old list stays as it was.
+    void stopWhileWalking_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("found");   // what the summary reads while walking
+        QTest::addColumn<QString>("stopped"); // and once stopped
+        const QString English = u"^[1-9][0-9,]* files? found$"_qs;
+        const QString Swedish = u"^[1-9][0-9\u00a0 ]* (filer hittade|fil hittad)$"_qs;
+        QTest::newRow("Stop") << u"Stop"_qs << u"/ENGLISH"_qs << English
+                              << u"Stopped. No list was written."_qs;
+        QTest::newRow("Esc, Swedish")
+            << u"Esc"_qs << u"/SWEDISH"_qs << Swedish << u"Stoppad. Ingen lista skrevs."_qs;
+        QTest::newRow("close") << u"close"_qs << u"/ENGLISH"_qs << English << QString();
+    }
+    void stopWhileWalking()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, language);
+        QFETCH(QString, found);
+        QFETCH(QString, stopped);
+        platform::setCommandLineParameters(QStringList{language});
+        const auto Reset = qScopeGuard([] { platform::setCommandLineParameters({}); });
+        constexpr int kFolders = 200;
+        for (int Folder = 0; Folder < kFolders; ++Folder) {
+            const QString Name = QStringLiteral("d%1").arg(Folder);
+            QVERIFY(QDir(m_folder->path()).mkdir(Name));
+            QVERIFY(WriteFile(m_folder->filePath(Name + u"/f"_qs), "f"));
+        }
+        const QString ListName = m_folder->filePath("SHA256SUMS");
+        QVERIFY(WriteFile(ListName, "an old list\n"));
+        std::atomic<int> Walked{0};
+        FolderWalkOptions Slow;
+        Slow.Threads = 2;
+        Slow.EachFolder = [&Walked] {
+            ++Walked;
+            QThread::msleep(20);
+        };
+        ListJob Job;
+        Job.What = ListJob::Kind::Create;
+        Job.Folder = QFile::encodeName(m_folder->path());
+        Job.ListName = QFile::encodeName(ListName);
+        Job.Algorithm = DigestAlgorithm::SHA256;
+        Job.Preparation = ListPreparation::ForCreate(Job.Folder, Job.Algorithm, "SHA256SUMS", {},
+                                                     std::move(Slow));
+        BoxRecorder Boxes;
+        QPointer<TfrmList> Window = new TfrmList(std::move(Job));
+        Window->show();
+        const QRegularExpression Found(found);
+        QVERIFY(
+            QTest::qWaitFor([&] { return Found.match(Window->lblSummary->text()).hasMatch(); }));
+        QElapsedTimer Clock;
+        Clock.start();
+        if (how == u"close") {
+            Window->close();
+            QTRY_VERIFY(!Window);
+        } else {
+            if (how == u"Esc")
+                QTest::keyClick(Window->tblRows, Qt::Key_Escape);
+            else
+                QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+            QVERIFY(WaitFinished(Window, 2000));
+            QCOMPARE(Window->lblSummary->text(), stopped);
+        }
+        QVERIFY2(Clock.elapsed() < 1000, qPrintable(QString::number(Clock.elapsed())));
+        QVERIFY2(Walked < kFolders, qPrintable(QString::number(Walked)));
+        QCOMPARE(ReadFile(ListName), "an old list\n");
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{u"SHA256SUMS"_qs});
+        QCOMPARE(Boxes.count(), 0);
+        if (Window) {
+            // Once stopped, the button closes the window.
+            QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!Window);
+        }
+    }
+
     // While a slow disk holds the run, the table can be selected and copied, and a screen reader
     // reads it as a table with its headers.
     void readableWhileRunning()
@@ -645,24 +728,31 @@ private slots:
         QVERIFY2(Busiest < 100, qPrintable(QString::number(Busiest)));
     }
 
-    // Bad input gives one clear error box, and no window and no file.
+    // Bad input gives one clear error box, and leaves no window and no file.
     void badInput_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("binary") << u"binary"_qs << u"it holds binary data, not text"_qs;
-        QTest::newRow("no checksum lines") << u"text"_qs << u"none of its lines reads"_qs;
-        QTest::newRow("folder") << u"folder"_qs << u"is a folder, not a checksum list"_qs;
-        QTest::newRow("FIFO") << u"fifo"_qs << u"is no regular file"_qs;
-        QTest::newRow("locked") << u"locked"_qs << u"another program is using it"_qs;
-        QTest::newRow("missing") << u"missing"_qs << u"could not be read"_qs;
+        // What the name and type show gives its box before a window opens; what only reading the
+        // list shows gives it over the window, which then closes.
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("binary") << u"binary"_qs << u"it holds binary data, not text"_qs << false;
+        QTest::newRow("no checksum lines") << u"text"_qs << u"none of its lines reads"_qs << false;
+        QTest::newRow("empty") << u"empty"_qs << u"none of its lines reads"_qs << false;
+        QTest::newRow("folder") << u"folder"_qs << u"is a folder, not a checksum list"_qs << true;
+        QTest::newRow("FIFO") << u"fifo"_qs << u"is no regular file"_qs << true;
+        QTest::newRow("locked") << u"locked"_qs << u"another program is using it"_qs << false;
+        QTest::newRow("missing") << u"missing"_qs << u"could not be read"_qs << true;
     }
     void badInput()
     {
         QFETCH(QString, kind);
         QFETCH(QString, says);
+        QFETCH(bool, atOnce);
         const QString Name = m_folder->filePath("list");
-        if (kind == u"binary")
+        if (kind == u"empty")
+            QVERIFY(WriteFile(Name, ""));
+        else if (kind == u"binary")
             QVERIFY(WriteFile(Name, Sha1("a") + "  a\n" + QByteArray("\0\x01\x02", 3)));
         else if (kind == u"text" || kind == u"locked")
             QVERIFY(WriteFile(Name, "hello\nworld\n"));
@@ -676,11 +766,12 @@ private slots:
         const QStringList Before = QDir(m_folder->path()).entryList(QDir::AllEntries);
 
         BoxRecorder Boxes;
-        QVERIFY(!OpenCheckWindow(nullptr, QFile::encodeName(Name)));
-        QCOMPARE(Boxes.count(), 1);
+        QPointer<TfrmList> Window = OpenCheckWindow(nullptr, QFile::encodeName(Name));
+        QCOMPARE(Window.isNull(), atOnce);
+        QTRY_COMPARE(Boxes.count(), 1);
         QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QVERIFY2(Boxes.box().text.contains(says), qPrintable(Boxes.box().text));
-        QVERIFY(ListWindows().isEmpty());
+        QTRY_VERIFY(ListWindows().isEmpty());
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
     }
 
