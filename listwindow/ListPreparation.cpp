@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -173,9 +174,12 @@ void ListPreparation::check(ListRun &Run)
     if (m_problem != ListProblem::None)
         return;
     m_bytesDone.store(Bytes.size(), std::memory_order_relaxed);
-    // The signature is judged on the very bytes whose lines the run checks.
+    // The signature is judged on the very bytes whose lines the run checks. A list without one
+    // lets its bytes go here, where freeing them costs the window nothing.
     if (m_keys)
-        m_outcome.Signature = FinishListSignature(m_keys, m_name, std::move(Bytes), List);
+        m_outcome.Signature =
+            FinishListSignature(std::exchange(m_keys, {}), m_name, std::move(Bytes), List);
+    Bytes = std::string();
     if (m_stop.load(std::memory_order_relaxed))
         return;
     m_step.store(Step::Starting, std::memory_order_release);

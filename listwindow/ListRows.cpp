@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -123,7 +124,24 @@ ListRowModel::ListRowModel(const ListRun &Run, std::vector<FolderProblem> Extra,
 
 int ListRowModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : int(m_order.size());
+    return Parent.isValid() ? 0 : int(std::min(m_shown, m_order.size()));
+}
+
+void ListRowModel::showFirst(std::size_t Count)
+{
+    m_shown = Count;
+}
+
+bool ListRowModel::showMore(std::size_t Count)
+{
+    const std::size_t Shown = std::size_t(rowCount());
+    if (Shown == m_order.size())
+        return false;
+    const std::size_t Then = std::min(m_order.size(), Shown + Count);
+    beginInsertRows({}, int(Shown), int(Then - 1));
+    m_shown = Then;
+    endInsertRows();
+    return Then < m_order.size();
 }
 
 int ListRowModel::columnCount(const QModelIndex &Parent) const

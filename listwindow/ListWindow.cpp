@@ -211,7 +211,7 @@ bool TfrmList::succeeded() const
     if (m_state != State::Done || !m_rows)
         return false;
     const ListCounts Counts = m_run.counts();
-    const bool EveryRowOK = Counts.of(ListVerdict::OK) == std::size_t(m_rows->rowCount());
+    const bool EveryRowOK = Counts.of(ListVerdict::OK) == std::size_t(m_rows->allRows());
     return EveryRowOK && (m_job.What == ListJob::Kind::Check || m_written);
 }
 
@@ -251,7 +251,7 @@ QString TfrmList::CountsText() const
     const bool Swedish = IsSwedish();
     const bool Creating = m_job.What == ListJob::Kind::Create;
     const ListCounts Counts = m_run.counts();
-    const std::size_t Unreached = std::size_t(m_rows->rowCount()) - Counts.Rows;
+    const std::size_t Unreached = std::size_t(m_rows->allRows()) - Counts.Rows;
     const std::size_t Files = Counts.Rows + Unreached;
     QStringList Parts;
     // Swedish words that agree with their number take a form for one (SwedishOne).
@@ -289,7 +289,7 @@ bool TfrmList::NothingRead() const
 {
     const ListCounts Counts = m_run.counts();
     return Counts.Rows == Counts.of(ListVerdict::NotChecked) &&
-           std::size_t(m_rows->rowCount()) == Counts.Rows;
+           std::size_t(m_rows->allRows()) == Counts.Rows;
 }
 
 QString TfrmList::ProgressText() const
@@ -378,7 +378,7 @@ void TfrmList::Finish()
         else
             WriteList();
         if (m_written) {
-            const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->rowCount()) - Counts.Rows);
+            const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->allRows()) - Counts.Rows);
             Lines << WrittenListText(m_job.ListName, LeftOut, m_linksOut);
         } else {
             Lines << m_notWritten;

@@ -114,6 +114,7 @@ private:
     // StartAtOnce starts the run of a job given whole; Begin shows Rows, whose run has started.
     void StartAtOnce();
     void Begin(std::unique_ptr<ListRowModel> Rows);
+    void ShowMoreRows();
     // The preparation (ListWindowPrepare.cpp): its progress, its end, and a window stopped or
     // closed before its run began.
     void RefreshPreparation();

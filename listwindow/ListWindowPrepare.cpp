@@ -16,7 +16,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The rows that a table is given at first, and then in each slice: a view sets up a million rows
+// in about 10 ms when it is given them with the model, but takes 20 ms for each 100,000 added.
+constexpr std::size_t kRowsShownAtOnce = 1'000'000;
+constexpr std::size_t kRowsShownMore = 200'000;
+
+} // namespace
 
 void TfrmList::StartAtOnce()
 {
@@ -35,6 +45,10 @@ void TfrmList::StartAtOnce()
 void TfrmList::Begin(std::unique_ptr<ListRowModel> Rows)
 {
     m_rows = std::move(Rows);
+    if (m_rows->allRows() > kRowsShownAtOnce) {
+        m_rows->showFirst(kRowsShownAtOnce);
+        ShowMoreRows();
+    }
     tblRows->setModel(m_rows.get());
     if (m_job.Signature) {
         pnlSignature = new SignaturePanel(m_job.Signature, *m_rows, m_run.list(), this);
@@ -60,6 +74,15 @@ void TfrmList::Begin(std::unique_ptr<ListRowModel> Rows)
             Qt::QueuedConnection);
     });
     Refresh();
+}
+
+void TfrmList::ShowMoreRows()
+{
+    // One slice each time the window's thread is free, so that its events come in between.
+    QTimer::singleShot(0, this, [this] {
+        if (m_rows && m_rows->showMore(kRowsShownMore))
+            ShowMoreRows();
+    });
 }
 
 void TfrmList::RefreshPreparation()

@@ -633,6 +633,35 @@ private slots:
         }
     }
 
+    // A table of millions of rows reaches its view a slice at a time: the view sees the rows shown
+    // so far, in the table's order, while the counts are of every row.
+    void rowsShownInSlices()
+    {
+        QByteArray List;
+        for (int Line = 0; Line < 10; ++Line)
+            List += Sha1("x") + "  missing" + QByteArray::number(Line) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        ListJob Job = CheckJob(ListName);
+        ListRun Run;
+        Run.startCheck(Job.ListName.toStdString(), std::move(Job.List));
+        Run.wait();
+        ListRowModel Rows(Run, {}, false);
+        Rows.showFirst(3);
+        QTableView View;
+        View.setModel(&Rows);
+        QCOMPARE(View.model()->rowCount(), 3);
+        QCOMPARE(Rows.allRows(), std::size_t(10));
+        QVERIFY(Rows.showMore(4));
+        QCOMPARE(View.model()->rowCount(), 7);
+        QVERIFY(!Rows.showMore(4));
+        QCOMPARE(View.model()->rowCount(), 10);
+        QVERIFY(!Rows.showMore(4));
+        for (int Row = 0; Row < 10; ++Row)
+            QCOMPARE(Rows.index(Row, ListRowModel::NameColumn).data().toString(),
+                     QStringLiteral("missing%1").arg(Row));
+    }
+
     // While a slow disk holds the run, the table can be selected and copied, and a screen reader
     // reads it as a table with its headers.
     void readableWhileRunning()
