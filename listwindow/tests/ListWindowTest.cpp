@@ -633,6 +633,31 @@ private slots:
         }
     }
 
+    // A list to check opens its window before it is read, which says that it reads the list; Stop
+    // then ends the reading, with no box, and the button closes the window.
+    void stopWhileReadingTheList()
+    {
+        QByteArray List;
+        for (int Line = 0; Line < 300000; ++Line)
+            List += Sha1("x") + "  missing" + QByteArray::number(Line) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        BoxRecorder Boxes;
+        QPointer<TfrmList> Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        QVERIFY2(Window->lblSummary->text().startsWith(u"Reading the "_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QVERIFY(WaitFinished(Window, 5000));
+        QVERIFY2(Window->lblSummary->text().startsWith(u"Stopped."_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QCOMPARE(Boxes.count(), 0);
+        QCOMPARE(ReadFile(ListName), List);
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+    }
+
     // A table of millions of rows reaches its view a slice at a time: the view sees the rows shown
     // so far, in the table's order, while the counts are of every row.
     void rowsShownInSlices()
