@@ -633,6 +633,24 @@ private slots:
         }
     }
 
+    // A folder without a file to list says so in a box over the window, which then closes; no
+    // list is written.
+    void createFromEmptyFolder()
+    {
+        QVERIFY(QDir(m_folder->path()).mkdir("empty"));
+        const QString Folder = m_folder->filePath("empty");
+        BoxRecorder Boxes;
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        QPointer<TfrmList> Window = OpenCreateWindow(nullptr, QFile::encodeName(Folder));
+        QVERIFY(Window);
+        QTRY_COMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QVERIFY2(Boxes.box().text.contains(u"holds no files to list"_qs),
+                 qPrintable(Boxes.box().text));
+        QTRY_VERIFY(ListWindows().isEmpty());
+        QVERIFY(QDir(Folder).isEmpty());
+    }
+
     // A list to check opens its window before it is read, which says that it reads the list; Stop
     // then ends the reading, with no box, and the button closes the window.
     void stopWhileReadingTheList()
