@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <iterator>
 #include <linux/openat2.h>
@@ -180,6 +181,8 @@ private:
         work(Parts[0]);
         for (std::thread &Helper : Helpers)
             Helper.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
         for (Found &Part : Parts) {
             if (!Part.Files.empty())
                 m_sorted.push_back(m_out.Files.size());
@@ -208,7 +211,15 @@ private:
                 ++m_busy;
             }
             std::vector<std::string> Below;
-            folder(Part, Relative, Below);
+            try {
+                folder(Part, Relative, Below);
+            } catch (...) {
+                // Out of memory, most likely: the walk ends, and the caller hears of it.
+                const std::lock_guard Lock(m_lock);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+                m_stopped.store(true, std::memory_order_relaxed);
+            }
             const std::lock_guard Lock(m_lock);
             // Pushed last first, so that this thread or the next goes on with the first name.
             std::move(Below.rbegin(), Below.rend(), std::back_inserter(m_pending));
@@ -373,6 +384,7 @@ private:
     std::condition_variable m_wake;
     std::vector<std::string> m_pending;
     unsigned m_busy = 0;
+    std::exception_ptr m_failure; // what a thread threw
 };
 
 } // namespace
