@@ -313,13 +313,15 @@ void ListRowModel::refresh(ListRun &Run)
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList Before = persistentIndexList();
-    std::vector<std::uint32_t> Where(m_order.size());
     std::vector<std::uint32_t> ListOf;
     ListOf.reserve(std::size_t(Before.size()));
     for (const QModelIndex &Kept : Before)
         ListOf.push_back(m_order[std::size_t(Kept.row())]);
     sortRows();
-    for (std::size_t Row = 0; Row < m_order.size(); ++Row)
+    // Where each row went, for the rows that the view keeps (its selection, its current row): a
+    // map of every row, made only when there are such rows, since for ten million it is 40 MB.
+    std::vector<std::uint32_t> Where(Before.isEmpty() ? 0 : m_order.size());
+    for (std::size_t Row = 0; Row < Where.size(); ++Row)
         Where[m_order[Row]] = std::uint32_t(Row);
     QModelIndexList After;
     After.reserve(Before.size());

@@ -22,9 +22,10 @@
 namespace {
 
 // The rows that a table is given at first, and then in each slice: a view sets up a million rows
-// in about 10 ms when it is given them with the model, but takes 20 ms for each 100,000 added.
+// in about 10 ms when it is given them with the model, but takes 10 to 20 ms for each 100,000
+// added to it later; slices of that size leave room in a tick for the rows' own refresh.
 constexpr std::size_t kRowsShownAtOnce = 1'000'000;
-constexpr std::size_t kRowsShownMore = 200'000;
+constexpr std::size_t kRowsShownMore = 100'000;
 
 } // namespace
 
