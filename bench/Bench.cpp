@@ -149,6 +149,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 4 && Argv[1] == std::string("--list-window"))
+        return ListWindowGaps(Argv[2], Argv[3]);
     if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
         return ListParseMemory();
 
