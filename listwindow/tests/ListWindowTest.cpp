@@ -760,6 +760,29 @@ private slots:
             QCOMPARE(Now, Old);
     }
 
+    // A list beside its folder names the files with the way there before them; an old list of
+    // that kind is compared name by name with what the new list would write: one file of its two
+    // is gone, and the question says so.
+    void createOverAnOldListBesideTheFolder()
+    {
+        const QDir Root(m_folder->path());
+        QVERIFY(Root.mkpath(u"photos"_qs) && Root.mkpath(u"lists"_qs));
+        QVERIFY(WriteFile(Root.filePath(u"photos/p1.jpg"_qs), "p1"));
+        const QString ListName = Root.filePath(u"lists/photos.sha1"_qs);
+        const QByteArray Old =
+            Sha1("p1") + "  ../photos/p1.jpg\n" + Sha1("p2") + "  ../photos/gone.jpg\n";
+        QVERIFY(WriteFile(ListName, Old));
+        BoxRecorder Boxes({QMessageBox::Yes, QMessageBox::No});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, ListName));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(Root.filePath("photos")));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Boxes.count(), 2);
+        QCOMPARE(Boxes.box(1).text,
+                 u"The new list would list 1 of the 2 files that the old list \"%1\" lists. "
+                 "Replace it anyway?"_qs.arg(ListName));
+        QCOMPARE(ReadFile(ListName), Old);
+    }
+
     // A link that leads out of the folder is not listed, and the summary says so rather than
     // leave the list shorter than the folder looks without a word.
     void createCountsLinksOut()
