@@ -12,6 +12,7 @@
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPlace.h"
+#include "listwindow/ListTable.h"
 #include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
@@ -181,7 +182,7 @@ void TfrmList::SetUpControls()
 void TfrmList::SetUpTable()
 {
     const bool Swedish = IsSwedish();
-    tblRows = new QTableView(this);
+    tblRows = new ListTableView(this);
     tblRows->setObjectName(QStringLiteral("tblRows"));
     tblRows->setModel(m_rows.get());
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -417,9 +418,8 @@ void TfrmList::WriteList(std::optional<PreparedList> Prepared)
     QByteArray Name = m_job.ListName;
     for (;;) {
         // Built once at the end for the list's own place; another place needs its own names.
-        PreparedList List =
-            Prepared ? std::move(*Prepared) : PrepareList(m_run, m_job.Folder, Name, true);
-        Prepared.reset();
+        PreparedList List = Prepared ? *std::exchange(Prepared, std::nullopt)
+                                     : PrepareList(m_run, m_job.Folder, Name, true);
         m_leftOut = List.LeftOut;
         if (!List.Written) {
             if (!MayReplaceOldList(this, Name, List.Coverage, m_notWritten))
