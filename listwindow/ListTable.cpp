@@ -194,14 +194,21 @@ QAccessibleInterface *TableFactory(const QString &ClassName, QObject *Object)
 
 ListTableView::ListTableView(QWidget *Parent) : QTableView(Parent)
 {
-    // A header drawn bold while its whole column is selected asks, at every painting, whether
-    // each row is: with every row selected, a walk of all rows each time the window paints.
-    horizontalHeader()->setHighlightSections(false);
     static const bool Installed = [] {
         QAccessible::installFactory(TableFactory);
         return true;
     }();
     (void)Installed;
+}
+
+void ListTableView::setSelectionModel(QItemSelectionModel *Selection)
+{
+    QTableView::setSelectionModel(Selection);
+    // The rows are what the user selects; the column headers get a selection of their own, always
+    // empty, so that painting them asks no question of the rows' selection (see the header file).
+    if (Selection && Selection->model())
+        horizontalHeader()->setSelectionModel(
+            new QItemSelectionModel(Selection->model(), horizontalHeader()));
 }
 
 void ListTableView::selectionChanged(const QItemSelection &Selected,

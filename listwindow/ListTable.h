@@ -4,8 +4,8 @@
 // question and for each change, in which the window does not answer. Here the counts come from
 // the selection's ranges, and a change is told by its first cell, so both cost the same for ten
 // rows as for ten million. Everything else is Qt's own table: its cells, headers and events. Its
-// headers are not drawn bold for a column wholly selected, which Qt finds out by a walk of the rows
-// at every painting.
+// column headers are drawn as if no column were selected: Qt finds out whether one is, and whether
+// its neighbours are, by a walk of the rows at every painting of the header.
 
 #pragma once
 
@@ -15,6 +15,7 @@ class ListTableView : public QTableView {
     Q_OBJECT
 public:
     explicit ListTableView(QWidget *Parent = nullptr);
+    void setSelectionModel(QItemSelectionModel *Selection) override;
 
 protected:
     void selectionChanged(const QItemSelection &Selected,
