@@ -5,6 +5,7 @@
 #include <QAccessibleObject>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLibraryInfo>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -59,12 +60,10 @@ class TableAccessible : public QAccessibleObject, public QAccessibleTableInterfa
 public:
     TableAccessible(QTableView *View, QAccessibleInterface *Generic)
         : QAccessibleObject(View), m_view(View), m_generic(Generic),
-          m_table(Generic->tableInterface())
+          m_genericId(QAccessible::uniqueId(Generic)), m_table(Generic->tableInterface())
     {}
-    ~TableAccessible() override
-    {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(m_generic));
-    }
+    // Qt's table stays in Qt's cache under an id of its own (see TableFactory): it goes with this.
+    ~TableAccessible() override { QAccessible::deleteAccessibleInterface(m_genericId); }
 
     void *interface_cast(QAccessible::InterfaceType Type) override
     {
@@ -172,15 +171,18 @@ private:
 
     QTableView *m_view;
     QAccessibleInterface *m_generic;
+    QAccessible::Id m_genericId;
     QAccessibleTableInterface *m_table;
 };
 
 // TableFactory gives a ListTableView its TableAccessible around the table that Qt makes for it,
-// which it asks Qt for by the same object once more, this factory standing aside meanwhile.
+// which it asks Qt for by the same object once more, this factory standing aside meanwhile. Qt
+// caches both for the object, the last one answering for it; a Qt built with its assertions on
+// asserts that an object is cached once, and there the view keeps Qt's own table alone.
 QAccessibleInterface *TableFactory(const QString &ClassName, QObject *Object)
 {
     static bool Asking = false;
-    if (Asking || ClassName != QLatin1String("ListTableView"))
+    if (Asking || ClassName != QLatin1String("ListTableView") || QLibraryInfo::isDebugBuild())
         return nullptr;
     Asking = true;
     QAccessibleInterface *Generic = QAccessible::queryAccessibleInterface(Object);
