@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,8 +33,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace bench {
 
