@@ -12,6 +12,7 @@
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPlace.h"
+#include "listwindow/ListTable.h"
 #include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
@@ -181,7 +182,7 @@ void TfrmList::SetUpControls()
 void TfrmList::SetUpTable()
 {
     const bool Swedish = IsSwedish();
-    tblRows = new QTableView(this);
+    tblRows = new ListTableView(this);
     tblRows->setObjectName(QStringLiteral("tblRows"));
     tblRows->setModel(m_rows.get());
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -337,7 +338,27 @@ void TfrmList::Refresh()
 void TfrmList::Finish()
 {
     m_timer.stop();
-    const bool Stopped = m_state == State::Stopping || m_run.counts().of(ListVerdict::Stopped) != 0;
+    bool Stopped = m_state == State::Stopping || m_run.counts().of(ListVerdict::Stopped) != 0;
+    // A new list is built and written on a thread of its own: seconds for a million files.
+    if (m_job.What == ListJob::Kind::Create && !Stopped && !m_preparing)
+        m_preparing = std::make_unique<PreparingList>(m_run, m_job.Folder, m_job.ListName, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    RunHandler([this] {
+                        if (m_state != State::Done)
+                            Finish();
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+    if (m_preparing && !m_preparing->ready())
+        return lblSummary->setText(CountsText()); // every row's verdict, while the list is built
+    std::optional<PreparedList> Prepared;
+    if (m_preparing)
+        Prepared = m_preparing->take();
+    // A Stop while the list was written, every file read, came too late to keep it unwritten.
+    Stopped = Stopped && !(Prepared && Prepared->Written);
     m_state = State::Done;
     m_taskBar.hideProgress();
     prgBytes->setFormat(ProgressText());
@@ -377,7 +398,7 @@ void TfrmList::Finish()
             m_notWritten = IIf(Swedish, QStringLiteral("Ingen lista skrevs."),
                                QStringLiteral("No list was written."));
         else
-            WriteList();
+            WriteList(std::move(Prepared));
         if (m_written) {
             const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->rowCount()) - Counts.Rows);
             Lines << WrittenListText(m_job.ListName, LeftOut, m_linksOut);
@@ -390,16 +411,22 @@ void TfrmList::Finish()
     QAccessible::updateAccessibility(&Changed);
 }
 
-void TfrmList::WriteList()
+void TfrmList::WriteList(std::optional<PreparedList> Prepared)
 {
     // The digests are kept until the list is written somewhere or the user gives up: a full disk
     // or a folder gone read-only at the end is no reason to read every file again.
     QByteArray Name = m_job.ListName;
     for (;;) {
-        const std::string Bytes = m_run.createdList(&m_leftOut, ListNamePrefix(m_job.Folder, Name));
-        if (!MayReplaceOldList(this, Name, Bytes, m_notWritten))
-            return;
-        const FileResult Result = ReplaceFile(Name.toStdString(), Bytes);
+        // Built once at the end for the list's own place; another place needs its own names.
+        PreparedList List = Prepared ? *std::exchange(Prepared, std::nullopt)
+                                     : PrepareList(m_run, m_job.Folder, Name, true);
+        m_leftOut = List.LeftOut;
+        if (!List.Written) {
+            if (!MayReplaceOldList(this, Name, List.Coverage, m_notWritten))
+                return;
+            List.Written = ReplaceFile(Name.toStdString(), List.Bytes);
+        }
+        const FileResult Result = *List.Written;
         if (Result.Succeeded()) {
             m_job.ListName = Name;
             m_written = true;

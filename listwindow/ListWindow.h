@@ -25,6 +25,7 @@
 #pragma once
 
 #include "lists/ListRun.h"
+#include "listwindow/ListPlace.h"
 #include "listwindow/ListRows.h"
 #include "platform/LauncherEntry.h"
 
@@ -106,7 +107,7 @@ private:
     bool succeeded() const;
     void Refresh();
     void Finish();
-    void WriteList();
+    void WriteList(std::optional<PreparedList> Prepared);
     QString CountsText() const;
     QString ProgressText() const;
     // NothingRead tells whether the job had no file to read: a list of no checkable line.
@@ -132,4 +133,7 @@ private:
     // Why a new list was not written, when it was not.
     QString m_notWritten;
     std::function<void(bool)> m_onClosed;
+    // The new list being built off the window's thread from the run's rows: last, so that it is
+    // waited for before the run goes.
+    std::unique_ptr<PreparingList> m_preparing;
 };
