@@ -20,7 +20,9 @@
 //   7. the program's start-up, from exec to the window shown, warm and cold;
 //   8. the window under long and large work, offscreen: how long it goes without handling its
 //      events while a file is hashed (cached, and read at 30 MB/s), how soon Quit and Esc end the
-//      hash, and the memo's paste and keystroke times and memory with large texts (wall time);
+//      hash, and the memo's paste and keystroke times and memory with large texts; the list
+//      window's longest gaps checking ten million lines with a screen reader reading it and
+//      listing 200,000 files, and the folder's walk against find (wall time);
 //   9. the collision detector alone: the filter's throughput and the cost of a full check;
 //  10. (only when asked for with --only 10, it takes minutes) false alarms: pseudo-random data and
 //      every readable regular file under /usr through the detector;
@@ -149,6 +151,8 @@ int main(int Argc, char **Argv)
         return DigestFileMemory(Argv[2]);
     if (Argc == 4 && Argv[1] == std::string("--memo-memory"))
         return MemoMemory(Argv[2], Argv[3]);
+    if (Argc == 4 && Argv[1] == std::string("--list-window"))
+        return ListWindowGaps(Argv[2], Argv[3]);
     if (Argc == 2 && Argv[1] == std::string("--list-parse-memory"))
         return ListParseMemory();
 

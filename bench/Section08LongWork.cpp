@@ -313,6 +313,7 @@ void LongWorkSection(const Options &O)
     StopsAndGaps(O);
     MemoTimes();
     MemoMemoryGrowth();
+    ListWindowSection(O);
 }
 
 } // namespace bench

@@ -34,6 +34,9 @@ void WindowSection(const Options &O);
 void StartupSection(const Options &O);
 // 8. The window under long and large work, offscreen.
 void LongWorkSection(const Options &O);
+// The list window's part of section 8: its longest gaps while it checks a huge list with a screen
+// reader reading it and lists a large folder, and the folder's walk against find.
+void ListWindowSection(const Options &O);
 // 9. The collision detector alone: the filter's throughput and the cost of a full check.
 void DetectorSection(const Options &O);
 // 10. False alarms: pseudo-random data and every readable regular file under /usr through the
@@ -68,6 +71,11 @@ int ListParseMemory();
 // QPlainTextEdit of the same size and font, types, and prints the resident memory before and after
 // in KiB.
 int MemoMemory(const char *MiB, const char *Which);
+
+// ListWindowGaps runs in a fresh process of this program (section 8), so that the peak memory is
+// the window's: it opens the list window on Path, checking that list (What "check", with a screen
+// reader attached) or listing that folder ("create"), and prints its longest gaps.
+int ListWindowGaps(const char *What, const char *Path);
 
 // MemoText makes a memo text of Length code units: lines of Swedish-looking words with LF line
 // breaks, as the memo widget gives its text. Section 3 times a change of it, section 8 pastes it.

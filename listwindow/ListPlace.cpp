@@ -8,15 +8,18 @@
 #include "gui/MessageBoxes.h"
 #include "gui/ShownName.h"
 #include "lists/ListFormat.h"
+#include "lists/ListRun.h"
 #include "listwindow/ListRows.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -35,17 +38,55 @@ QList<QByteArray> Components(const QByteArray &Path)
     return Parts;
 }
 
-// NamedFiles are the names of the files that a list's lines give, of any algorithm.
-std::set<std::string> NamedFiles(std::string_view Bytes)
+// OldNames are the names of the files that the list at ListName gives, of any algorithm, sorted
+// and each once; none when there is no checksum list there.
+std::vector<std::string> OldNames(const QByteArray &ListName)
 {
+    LockedReadFile File;
+    if (!File.Open(ListName.toStdString()).Succeeded())
+        return {};
+    const WholeFile Old = ReadWholeFile(File, kLargestOldList);
     ParsedChecksumList List;
-    std::set<std::string> Names;
-    if (ParseChecksumList(Bytes, List) != ListProblem::None)
-        return Names;
+    if (!Old.Result.Succeeded() || ParseChecksumList(Old.Bytes, List) != ListProblem::None)
+        return {};
+    std::vector<std::string> Names;
     for (ListLine &Line : List.Lines)
         if (Line.Kind != ListLineKind::Malformed)
-            Names.insert(std::move(Line.Name));
+            Names.push_back(std::move(Line.Name));
+    std::sort(Names.begin(), Names.end());
+    Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
     return Names;
+}
+
+// ListedNames are the names, relative to the folder, of the files that Run's new list holds
+// (those ListRun::createdList writes a line for), sorted.
+std::vector<std::string_view> ListedNames(const ListRun &Run)
+{
+    std::vector<std::string_view> Names;
+    Names.reserve(Run.rowCount());
+    for (std::size_t Index = 0; Index < Run.rowCount(); ++Index)
+        if (const ListVerdict Verdict = Run.row(Index).Verdict;
+            Verdict == ListVerdict::OK || Verdict == ListVerdict::AttackFound)
+            Names.push_back(Run.listing().Files[Index].Name);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+// CompareWithOldList counts the files of the old list at ListName that the new list of Run, whose
+// names have Prefix before them, names too.
+OldListCoverage CompareWithOldList(const QByteArray &ListName, const ListRun &Run,
+                                   std::string_view Prefix)
+{
+    const std::vector<std::string> Old = OldNames(ListName);
+    OldListCoverage Coverage;
+    Coverage.Named = Old.size();
+    if (Old.empty())
+        return Coverage;
+    const std::vector<std::string_view> New = ListedNames(Run);
+    for (const std::string_view Name : Old)
+        Coverage.Kept += Name.starts_with(Prefix) &&
+                         std::binary_search(New.begin(), New.end(), Name.substr(Prefix.size()));
+    return Coverage;
 }
 
 } // namespace
@@ -151,28 +192,41 @@ std::string ListNamePrefix(const QByteArray &Folder, const QByteArray &ListName)
     return Prefix;
 }
 
-OldListCoverage CompareWithOldList(const QByteArray &ListName, std::string_view NewList)
+PreparedList PrepareList(const ListRun &Run, const QByteArray &Folder, const QByteArray &ListName,
+                         bool Write)
 {
-    LockedReadFile File;
-    if (!File.Open(ListName.toStdString()).Succeeded())
-        return {};
-    const WholeFile Old = ReadWholeFile(File, kLargestOldList);
-    if (!Old.Result.Succeeded())
-        return {};
-    const std::set<std::string> OldNames = NamedFiles(Old.Bytes);
-    const std::set<std::string> NewNames = NamedFiles(NewList);
-    OldListCoverage Coverage;
-    Coverage.Named = OldNames.size();
-    for (const std::string &Name : OldNames)
-        Coverage.Kept += NewNames.count(Name);
-    return Coverage;
+    PreparedList List;
+    List.Name = ListName;
+    const std::string Prefix = ListNamePrefix(Folder, ListName);
+    List.Bytes = Run.createdList(&List.LeftOut, Prefix);
+    List.Coverage = CompareWithOldList(ListName, Run, Prefix);
+    if (Write && List.Coverage.Kept == List.Coverage.Named)
+        List.Written = ReplaceFile(ListName.toStdString(), List.Bytes);
+    return List;
 }
 
-bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, std::string_view NewList,
+PreparingList::PreparingList(const ListRun &Run, QByteArray Folder, QByteArray ListName,
+                             std::function<void()> Ready)
+{
+    std::promise<PreparedList> List;
+    m_list = List.get_future();
+    m_thread = std::jthread([this, &Run, Folder = std::move(Folder), ListName = std::move(ListName),
+                             Ready = std::move(Ready), List = std::move(List)]() mutable {
+        try {
+            List.set_value(PrepareList(Run, Folder, ListName, true));
+        } catch (...) {
+            // Out of memory, say: the window shows it when it takes the list.
+            List.set_exception(std::current_exception());
+        }
+        m_ready.store(true, std::memory_order_release);
+        Ready();
+    });
+}
+
+bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, const OldListCoverage &Coverage,
                        QString &Why)
 {
     Why.clear();
-    const OldListCoverage Coverage = CompareWithOldList(ListName, NewList);
     if (Coverage.Kept == Coverage.Named)
         return true;
     const bool Swedish = IsSwedish();

@@ -6,14 +6,20 @@
 #pragma once
 
 #include "digest/FileDigest.h"
+#include "fileio/FileAccess.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+class ListRun;
 class QWidget;
 
 // ChooseListName asks where the new list goes, starting at Folder/ListFileName(Algorithm). The
@@ -40,18 +46,55 @@ QByteArray RealPath(const QByteArray &Path);
 std::string ListNamePrefix(const QByteArray &Folder, const QByteArray &ListName);
 
 // OldListCoverage says how much of the list now at ListName (when it is a checksum list) the new
-// list NewList keeps: the files that the old list names, and how many of those the new one names
-// too. Both zero when there is no old list or it names no file.
+// list keeps: the files that the old list names, and how many of those the new one names too.
+// Both zero when there is no old list or it names no file.
 struct OldListCoverage {
     std::size_t Named = 0;
     std::size_t Kept = 0;
 };
-OldListCoverage CompareWithOldList(const QByteArray &ListName, std::string_view NewList);
 
-// MayReplaceOldList tells whether NewList may take the place of the list at ListName. A list that
-// keeps every file of the old one may; one that keeps none of them never does (Why says so); one
-// in between only when the user agrees, seeing how many it keeps. Why is empty when it may.
-bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, std::string_view NewList,
+// PreparedList is a new list made ready for its place at Name once its run has finished: its
+// bytes (ListRun::createdList, names from Name's own folder), the rows left out, what it keeps of
+// the old list there, and, where nothing was left to ask, the outcome of writing it.
+struct PreparedList {
+    QByteArray Name;
+    std::string Bytes;
+    std::size_t LeftOut = 0;
+    OldListCoverage Coverage;
+    std::optional<FileResult> Written;
+};
+
+// PrepareList builds the new list of Run, a finished create run of Folder's files, for ListName,
+// once, and compares it with the old list there from the run's own names, without reading the new
+// bytes back. With Write, a list that keeps every file of the old one (or has none to replace) is
+// written at once through ReplaceFile; one that would drop some is left for the user's answer
+// (MayReplaceOldList). Nothing here touches a widget: the list window runs it on a thread of its
+// own, so that a list of a million files costs the window no pause.
+PreparedList PrepareList(const ListRun &Run, const QByteArray &Folder, const QByteArray &ListName,
+                         bool Write);
+
+// PreparingList runs PrepareList(Run, Folder, ListName, true) on a thread of its own and calls
+// Ready there once the list can be taken; its destruction waits for the thread, so Run must
+// outlive it.
+class PreparingList {
+public:
+    PreparingList(const ListRun &Run, QByteArray Folder, QByteArray ListName,
+                  std::function<void()> Ready);
+    bool ready() const { return m_ready.load(std::memory_order_acquire); }
+    // take gives the list, once, when ready.
+    PreparedList take() { return m_list.get(); }
+
+private:
+    std::future<PreparedList> m_list;
+    std::atomic<bool> m_ready{false};
+    std::jthread m_thread;
+};
+
+// MayReplaceOldList tells whether a new list with Coverage may take the place of the list at
+// ListName. A list that keeps every file of the old one may; one that keeps none of them never
+// does (Why says so); one in between only when the user agrees, seeing how many it keeps. Why is
+// empty when it may.
+bool MayReplaceOldList(QWidget *Owner, const QByteArray &ListName, const OldListCoverage &Coverage,
                        QString &Why);
 
 // WrittenListText says that the list ListName was written, and what it leaves out: LeftOut files

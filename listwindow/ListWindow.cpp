@@ -13,13 +13,13 @@
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPlace.h"
 #include "listwindow/ListPreparation.h"
+#include "listwindow/ListTable.h"
 #include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -71,22 +71,10 @@ TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
     connect(&m_timer, &QTimer::timeout, this, [this] { RunHandler([this] { Refresh(); }); });
     m_timer.start();
     m_clock.start();
-    if (!preparing()) {
+    if (preparing())
+        StartPreparing();
+    else
         StartAtOnce();
-        return;
-    }
-    m_state = State::Preparing;
-    m_job.Preparation->start(m_run, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { RunHandler([this] { Prepared(); }); }, Qt::QueuedConnection);
-    });
-    // A window closed while preparing waits for its thread, which may be starting its run, to
-    // end; if the program ends meanwhile, it waits here instead, before anything is torn down.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_deleteWhenPrepared)
-            delete this;
-    });
-    Refresh();
 }
 
 TfrmList::~TfrmList()
@@ -170,7 +158,7 @@ void TfrmList::SetUpControls()
 void TfrmList::SetUpTable()
 {
     const bool Swedish = IsSwedish();
-    tblRows = new QTableView(this);
+    tblRows = new ListTableView(this);
     tblRows->setObjectName(QStringLiteral("tblRows"));
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -336,7 +324,27 @@ void TfrmList::Refresh()
 void TfrmList::Finish()
 {
     m_timer.stop();
-    const bool Stopped = m_state == State::Stopping || m_run.counts().of(ListVerdict::Stopped) != 0;
+    bool Stopped = m_state == State::Stopping || m_run.counts().of(ListVerdict::Stopped) != 0;
+    // A new list is built and written on a thread of its own: seconds for a million files.
+    if (m_job.What == ListJob::Kind::Create && !Stopped && !m_preparing)
+        m_preparing = std::make_unique<PreparingList>(m_run, m_job.Folder, m_job.ListName, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    RunHandler([this] {
+                        if (m_state != State::Done)
+                            Finish();
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+    if (m_preparing && !m_preparing->ready())
+        return lblSummary->setText(CountsText()); // every row's verdict, while the list is built
+    std::optional<PreparedList> Prepared;
+    if (m_preparing)
+        Prepared = m_preparing->take();
+    // A Stop while the list was written, every file read, came too late to keep it unwritten.
+    Stopped = Stopped && !(Prepared && Prepared->Written);
     m_state = State::Done;
     m_taskBar.hideProgress();
     prgBytes->setFormat(ProgressText());
@@ -376,7 +384,7 @@ void TfrmList::Finish()
             m_notWritten = IIf(Swedish, QStringLiteral("Ingen lista skrevs."),
                                QStringLiteral("No list was written."));
         else
-            WriteList();
+            WriteList(std::move(Prepared));
         if (m_written) {
             const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->allRows()) - Counts.Rows);
             Lines << WrittenListText(m_job.ListName, LeftOut, m_linksOut);
@@ -389,16 +397,22 @@ void TfrmList::Finish()
     QAccessible::updateAccessibility(&Changed);
 }
 
-void TfrmList::WriteList()
+void TfrmList::WriteList(std::optional<PreparedList> Prepared)
 {
     // The digests are kept until the list is written somewhere or the user gives up: a full disk
     // or a folder gone read-only at the end is no reason to read every file again.
     QByteArray Name = m_job.ListName;
     for (;;) {
-        const std::string Bytes = m_run.createdList(&m_leftOut, ListNamePrefix(m_job.Folder, Name));
-        if (!MayReplaceOldList(this, Name, Bytes, m_notWritten))
-            return;
-        const FileResult Result = ReplaceFile(Name.toStdString(), Bytes);
+        // Built once at the end for the list's own place; another place needs its own names.
+        PreparedList List = Prepared ? *std::exchange(Prepared, std::nullopt)
+                                     : PrepareList(m_run, m_job.Folder, Name, true);
+        m_leftOut = List.LeftOut;
+        if (!List.Written) {
+            if (!MayReplaceOldList(this, Name, List.Coverage, m_notWritten))
+                return;
+            List.Written = ReplaceFile(Name.toStdString(), List.Bytes);
+        }
+        const FileResult Result = *List.Written;
         if (Result.Succeeded()) {
             m_job.ListName = Name;
             m_written = true;

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "lists/ListRun.h"
+#include "listwindow/ListPlace.h"
 #include "listwindow/ListRows.h"
 #include "platform/LauncherEntry.h"
 
@@ -111,7 +112,9 @@ protected:
 
 private:
     void SetUpControls();
-    // StartAtOnce starts the run of a job given whole; Begin shows Rows, whose run has started.
+    // StartPreparing starts the job's preparation, StartAtOnce the run of a job given whole;
+    // Begin shows Rows, whose run has started.
+    void StartPreparing();
     void StartAtOnce();
     void Begin(std::unique_ptr<ListRowModel> Rows);
     void ShowMoreRows();
@@ -126,7 +129,7 @@ private:
     bool succeeded() const;
     void Refresh();
     void Finish();
-    void WriteList();
+    void WriteList(std::optional<PreparedList> Prepared);
     QString CountsText() const;
     QString ProgressText() const;
     // NothingRead tells whether the job had no file to read: a list of no checkable line.
@@ -159,4 +162,7 @@ private:
     // Closed while preparing: deleted once the preparation has ended, which it does soon.
     bool m_deleteWhenPrepared = false;
     int m_shownStep = -1; // the preparation's step that the progress shows
+    // The new list being built off the window's thread from the run's rows: last, so that it is
+    // waited for before the run goes.
+    std::unique_ptr<PreparingList> m_preparing;
 };

@@ -12,6 +12,7 @@
 #include "listwindow/SignaturePanel.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,22 @@ constexpr std::size_t kRowsShownAtOnce = 1'000'000;
 constexpr std::size_t kRowsShownMore = 100'000;
 
 } // namespace
+
+void TfrmList::StartPreparing()
+{
+    m_state = State::Preparing;
+    m_job.Preparation->start(m_run, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { Prepared(); }); }, Qt::QueuedConnection);
+    });
+    // A window closed while preparing waits for its thread, which may be starting its run, to
+    // end; if the program ends meanwhile, it waits here instead, before anything is torn down.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_deleteWhenPrepared)
+            delete this;
+    });
+    Refresh();
+}
 
 void TfrmList::StartAtOnce()
 {

@@ -11,6 +11,7 @@
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
 #include "testsupport/ModalAnswerer.h"
+#include "testsupport/ScreenReader.h"
 #include "testsupport/SlowDisk.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/WindowTest.h"
@@ -800,6 +801,67 @@ private slots:
         QVERIFY2(Busiest < 100, qPrintable(QString::number(Busiest)));
     }
 
+    // With a screen reader listening, a table of 200,000 rows, all of them selected as Ctrl+A
+    // selects them, tells the reader what is selected and reads its cells: the counts of the
+    // selected rows and cells, the columns wholly selected, the first cell of the new selection
+    // in its event, and a cell of a row on the screen with its role and text.
+    void readByAScreenReader()
+    {
+        QByteArray List;
+        for (int Row = 0; Row < 200000; ++Row)
+            List += Sha1("b") + "  missing " + QByteArray::number(Row) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        TfrmList *Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(WaitFinished(Window, 60000));
+        static QList<QPair<QAccessible::Event, int>> Told;
+        Told.clear();
+        const bool Listening = ListenAsScreenReader([](QAccessibleEvent *Event) {
+            if (Event->type() == QAccessible::SelectionAdd)
+                Told << qMakePair(Event->type(), Event->child());
+        });
+        const auto Restore = qScopeGuard([] { StopListening(); });
+        QVERIFY(Listening);
+        QTableView *Table = Window->tblRows;
+        QTest::keyClick(Table, Qt::Key_A, Qt::ControlModifier);
+
+        QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(Table);
+        QVERIFY(Face && Face->tableInterface());
+        QAccessibleTableInterface *Grid = Face->tableInterface();
+        QCOMPARE(Face->role(), QAccessible::Table);
+        QCOMPARE(Grid->rowCount(), 200000);
+        QCOMPARE(Grid->selectedRowCount(), 200000);
+        QCOMPARE(Grid->selectedRows().size(), 200000);
+        QCOMPARE(Grid->selectedRows().back(), 199999);
+        QCOMPARE(Grid->selectedCellCount(), 600000);
+        QCOMPARE(Grid->selectedColumns(), (QList<int>{0, 1, 2}));
+        QVERIFY(Grid->isRowSelected(123456));
+        QCOMPARE(Told.size(), 1);
+        QAccessibleInterface *First = Face->child(Told[0].second);
+        QVERIFY(First && First->tableCellInterface());
+        QCOMPARE(First->tableCellInterface()->rowIndex(), 0);
+        QCOMPARE(First->tableCellInterface()->columnIndex(), 0);
+
+        // One row unselected with Ctrl+click: the rows and cells selected are one row fewer, and
+        // no column is wholly selected any more.
+        const int Shown = Table->rowAt(Table->viewport()->height() / 2);
+        QVERIFY(Shown > 0);
+        QTest::mouseClick(Table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          Table->visualRect(Table->model()->index(Shown, 0)).center());
+        QCOMPARE(Grid->selectedRowCount(), 199999);
+        QCOMPARE(Grid->selectedCellCount(), 599997);
+        QVERIFY(!Grid->isRowSelected(Shown));
+        QVERIFY(Grid->selectedColumns().isEmpty());
+
+        QAccessibleInterface *Cell = Grid->cellAt(Shown, ListRowModel::ResultColumn);
+        QVERIFY(Cell && Cell->tableCellInterface());
+        QCOMPARE(Cell->role(), QAccessible::Cell);
+        QCOMPARE(Cell->text(QAccessible::Name), u"missing"_qs);
+        QCOMPARE(Grid->cellAt(Shown, ListRowModel::NameColumn)->text(QAccessible::Name),
+                 Table->model()->index(Shown, ListRowModel::NameColumn).data().toString());
+        QVERIFY(!Cell->tableCellInterface()->isSelected());
+    }
+
     // Bad input gives one clear error box, and leaves no window and no file.
     void badInput_data()
     {
@@ -921,6 +983,29 @@ private slots:
             QVERIFY(Now != Old && Now.startsWith(Sha1("a") + "  a\n"));
         else
             QCOMPARE(Now, Old);
+    }
+
+    // A list beside its folder names the files with the way there before them; an old list of
+    // that kind is compared name by name with what the new list would write: one file of its two
+    // is gone, and the question says so.
+    void createOverAnOldListBesideTheFolder()
+    {
+        const QDir Root(m_folder->path());
+        QVERIFY(Root.mkpath(u"photos"_qs) && Root.mkpath(u"lists"_qs));
+        QVERIFY(WriteFile(Root.filePath(u"photos/p1.jpg"_qs), "p1"));
+        const QString ListName = Root.filePath(u"lists/photos.sha1"_qs);
+        const QByteArray Old =
+            Sha1("p1") + "  ../photos/p1.jpg\n" + Sha1("p2") + "  ../photos/gone.jpg\n";
+        QVERIFY(WriteFile(ListName, Old));
+        BoxRecorder Boxes({QMessageBox::Yes, QMessageBox::No});
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-1"_qs, ListName));
+        TfrmList *Window = OpenCreateWindow(nullptr, QFile::encodeName(Root.filePath("photos")));
+        QVERIFY(WaitFinished(Window));
+        QCOMPARE(Boxes.count(), 2);
+        QCOMPARE(Boxes.box(1).text,
+                 u"The new list would list 1 of the 2 files that the old list \"%1\" lists. "
+                 "Replace it anyway?"_qs.arg(ListName));
+        QCOMPARE(ReadFile(ListName), Old);
     }
 
     // A link that leads out of the folder is not listed, and the summary says so rather than
