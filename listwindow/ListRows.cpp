@@ -19,15 +19,6 @@ constexpr std::array<ListVerdict, kListVerdictCount> kVerdictOrder{
     ListVerdict::Unreadable,  ListVerdict::Missing, ListVerdict::NotChecked, ListVerdict::Stopped,
     ListVerdict::Pending,     ListVerdict::OK};
 
-constexpr std::array<std::uint8_t, kListVerdictCount> RankOfVerdict()
-{
-    std::array<std::uint8_t, kListVerdictCount> Rank{};
-    for (std::size_t Place = 0; Place < kVerdictOrder.size(); ++Place)
-        Rank[std::size_t(kVerdictOrder[Place])] = std::uint8_t(Place);
-    return Rank;
-}
-constexpr std::array<std::uint8_t, kListVerdictCount> kRank = RankOfVerdict();
-
 // Every verdict has its place, and only one.
 static_assert(
     [] {
@@ -278,20 +269,34 @@ QString ListRowModel::rowText(int Row) const
 
 void ListRowModel::sortRows()
 {
-    // A counting sort by rank keeps the list's order within each group.
-    std::array<std::size_t, kListVerdictCount + 1> Start{};
-    const auto RankOf = [this](std::size_t Index) {
-        return kRank[std::size_t(Index < m_verdicts.size() ? m_verdicts[Index]
-                                                           : ListVerdict::Unreadable)];
-    };
-    const std::size_t Rows = m_verdicts.size() + m_extra.size();
-    for (std::size_t Index = 0; Index < Rows; ++Index)
-        ++Start[RankOf(Index) + 1];
-    for (std::size_t Rank = 1; Rank < Start.size(); ++Rank)
-        Start[Rank] += Start[Rank - 1];
+    // A counting sort by verdict, the groups in the order of kVerdictOrder, keeps the list's order
+    // within each group. It is the window's one walk of every row on each tick that brought
+    // verdicts: four counts side by side and no test in the loops keep ten million rows near
+    // 20 ms. The walk's problems count as Unreadable, after the run's rows.
+    const std::size_t Runs = m_verdicts.size();
+    const std::size_t Rows = Runs + m_extra.size();
+    const ListVerdict *Verdicts = m_verdicts.data();
+    std::array<std::array<std::size_t, kListVerdictCount>, 4> Counts{};
+    std::size_t Index = 0;
+    for (; Index + 4 <= Runs; Index += 4)
+        for (std::size_t Lane = 0; Lane < 4; ++Lane)
+            ++Counts[Lane][std::size_t(Verdicts[Index + Lane])];
+    for (; Index < Runs; ++Index)
+        ++Counts[0][std::size_t(Verdicts[Index])];
+    Counts[0][std::size_t(ListVerdict::Unreadable)] += m_extra.size();
+    std::array<std::uint32_t, kListVerdictCount> Next{};
+    std::size_t At = 0;
+    for (const ListVerdict Verdict : kVerdictOrder) {
+        Next[std::size_t(Verdict)] = std::uint32_t(At);
+        for (const auto &Lane : Counts)
+            At += Lane[std::size_t(Verdict)];
+    }
     m_order.resize(Rows);
-    for (std::size_t Index = 0; Index < Rows; ++Index)
-        m_order[Start[RankOf(Index)]++] = std::uint32_t(Index);
+    std::uint32_t *Order = m_order.data();
+    for (Index = 0; Index < Runs; ++Index)
+        Order[Next[std::size_t(Verdicts[Index])]++] = std::uint32_t(Index);
+    for (; Index < Rows; ++Index)
+        Order[Next[std::size_t(ListVerdict::Unreadable)]++] = std::uint32_t(Index);
 }
 
 void ListRowModel::refresh(ListRun &Run)
