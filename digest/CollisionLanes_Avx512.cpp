@@ -40,9 +40,12 @@ namespace {
 void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
 {
     __m512i R[16], T[16];
-    for (int I = 0; I < 16; ++I)
+#pragma GCC unroll 16
+    for (int I = 0; I < 16; ++I) {
         R[I] = SwapBytes(_mm512_loadu_si512(Data + 64 * I));
+    }
     // T[4K+J] holds words J, J+4, J+8, J+12 of rows 4K … 4K+3, one 128-bit quarter per word.
+#pragma GCC unroll 4
     for (int K = 0; K < 4; ++K) {
         const __m512i Lo01 = _mm512_unpacklo_epi32(R[4 * K], R[4 * K + 1]);
         const __m512i Hi01 = _mm512_unpackhi_epi32(R[4 * K], R[4 * K + 1]);
@@ -54,6 +57,7 @@ void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
         T[4 * K + 3] = _mm512_unpackhi_epi64(Hi01, Hi23);
     }
     // Quarters 0 and 2 (0x88) or 1 and 3 (0xDD) of each of two registers, twice over.
+#pragma GCC unroll 4
     for (int J = 0; J < 4; ++J) {
         const __m512i Even01 = _mm512_shuffle_i32x4(T[J], T[4 + J], 0x88);
         const __m512i Odd01 = _mm512_shuffle_i32x4(T[J], T[4 + J], 0xDD);
@@ -62,6 +66,7 @@ void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
         const __m512i Words[4] = {
             _mm512_shuffle_i32x4(Even01, Even23, 0x88), _mm512_shuffle_i32x4(Odd01, Odd23, 0x88),
             _mm512_shuffle_i32x4(Even01, Even23, 0xDD), _mm512_shuffle_i32x4(Odd01, Odd23, 0xDD)};
+#pragma GCC unroll 4
         for (int Q = 0; Q < 4; ++Q)
             std::memcpy(&W[4 * Q + J], &Words[Q], sizeof Words[Q]);
     }
