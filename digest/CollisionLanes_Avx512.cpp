@@ -1,6 +1,6 @@
-// The collision detector's filter and batched check built with -mavx512f, which only this file
-// gets: one instruction per operation on sixteen lanes. Called only when the CPU has AVX-512F and
-// the system saves its registers.
+// The collision detector's filter and batched check built with -mavx512f and -mavx512bw, which
+// only this file gets: one instruction per operation on sixteen lanes. Called only when the CPU has
+// AVX-512F and AVX-512BW and the system saves its registers.
 //
 // gnu::flatten pulls everything the two functions call into them, so that an optimised build
 // leaves no wide code in a function of its own; CollisionLanes.inc says why the code they include
@@ -24,13 +24,12 @@
 namespace kvsha1::internal {
 namespace {
 
-// SwapBytes turns the sixteen little-endian loads of big-endian words into their values. AVX-512F
-// alone has no byte shuffle: bytes 0 and 2 of the result come from the word rotated left by 8,
-// bytes 1 and 3 from it rotated by 24, and one three-input logic operation picks them by the mask.
+// SwapBytes turns the sixteen little-endian loads of big-endian words into their values: one byte
+// shuffle (AVX-512BW), where AVX-512F alone takes two rotations and a three-input logic operation.
 [[gnu::always_inline]] inline __m512i SwapBytes(__m512i X)
 {
-    const __m512i Odd = _mm512_set1_epi32(0x00FF00FF);
-    return _mm512_ternarylogic_epi32(Odd, _mm512_rol_epi32(X, 8), _mm512_rol_epi32(X, 24), 0xCA);
+    const __m512i Reverse = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+    return _mm512_shuffle_epi8(X, Reverse);
 }
 
 // LoadSixteen reads sixteen blocks as sixteen rows of sixteen words and transposes them in the
