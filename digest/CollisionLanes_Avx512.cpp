@@ -9,6 +9,8 @@
 #include "digest/CollisionCheckLanes.inc"
 #include "digest/CollisionFilterLanes.inc"
 
+#include <cstddef>
+
 // GCC 12's AVX-512 intrinsics pass an undefined register as the unused source of the masked
 // instruction behind them, and once inlined it warns that the register may be used uninitialized.
 // The warning's place is in the header, so silencing it there leaves it on for the code here.
@@ -32,17 +34,13 @@ namespace {
     return _mm512_shuffle_epi8(X, Reverse);
 }
 
-// LoadSixteen reads sixteen blocks as sixteen rows of sixteen words and transposes them in the
-// registers: pairs of rows interleave by words, then by pairs of words, then two rounds of moving
-// 128-bit quarters put each word's sixteen copies in one register. Far fewer instructions than
-// loading the 256 words one by one into memory and reading them back as vectors.
-void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
+// TransposeSixteen turns sixteen rows of sixteen words around in the registers, so that W[J]
+// holds word J of every row: pairs of rows interleave by words, then by pairs of words, then two
+// rounds of moving 128-bit quarters put each word's sixteen copies in one register. Far fewer
+// instructions than storing the 256 words one by one and reading them back as vectors.
+[[gnu::always_inline]] inline void TransposeSixteen(const __m512i *R, Lanes<16> *W)
 {
-    __m512i R[16], T[16];
-#pragma GCC unroll 16
-    for (int I = 0; I < 16; ++I) {
-        R[I] = SwapBytes(_mm512_loadu_si512(Data + 64 * I));
-    }
+    __m512i T[16];
     // T[4K+J] holds words J, J+4, J+8, J+12 of rows 4K … 4K+3, one 128-bit quarter per word.
 #pragma GCC unroll 4
     for (int K = 0; K < 4; ++K) {
@@ -71,6 +69,43 @@ void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
     }
 }
 
+// LoadSixteen reads sixteen blocks as sixteen rows of sixteen words and transposes them.
+void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
+{
+    __m512i R[16];
+#pragma GCC unroll 16
+    for (int I = 0; I < 16; ++I)
+        R[I] = SwapBytes(_mm512_loadu_si512(Data + 64 * I));
+    TransposeSixteen(R, W);
+}
+
+// GatherSixteen is GatherLanes with a block and its sister's words as one row each, and both
+// chaining values as the first ten words of a third: one load, one byte shuffle and one XOR per
+// check and row instead of sixteen of each, then three transposes.
+void GatherSixteen(const LaneCheck *Checks, CheckLanes<16> &L)
+{
+    static_assert(offsetof(CollisionCheckJob, ChainOut) ==
+                  offsetof(CollisionCheckJob, ChainIn) + 20);
+    static_assert(sizeof(CollisionCheckJob) >= offsetof(CollisionCheckJob, ChainIn) + 64);
+    __m512i R[16], Sister[16], Chains[16];
+#pragma GCC unroll 16
+    for (int I = 0; I < 16; ++I) {
+        const CollisionCheckJob &Job = *Checks[I].Job;
+        R[I] = SwapBytes(_mm512_loadu_si512(Job.Block));
+        Sister[I] =
+            _mm512_xor_si512(R[I], _mm512_loadu_si512(kVectorTable.Difference[Checks[I].Vector]));
+        Chains[I] = _mm512_loadu_si512(Job.ChainIn);
+    }
+    TransposeSixteen(R, L.W);
+    TransposeSixteen(Sister, L.Sister);
+    Lanes<16> Words[16];
+    TransposeSixteen(Chains, Words);
+    for (int I = 0; I < 5; ++I) {
+        L.In[I] = Words[I];
+        L.Out[I] = Words[5 + I];
+    }
+}
+
 } // namespace
 
 [[gnu::flatten]] std::size_t CollisionFilterBatches_Avx512(const std::uint8_t *Data,
@@ -81,7 +116,7 @@ void LoadSixteen(const std::uint8_t *Data, Lanes<16> *W)
 
 [[gnu::flatten]] bool CollisionCheckJobs_Avx512(const CollisionCheckJob *Jobs, std::size_t Count)
 {
-    return CheckJobs<16>(Jobs, Count);
+    return CheckJobs<16, GatherSixteen>(Jobs, Count);
 }
 
 } // namespace kvsha1::internal
