@@ -31,11 +31,9 @@ struct CpuFeatures {
     bool Bmi1 = false;
     bool Bmi2 = false;
     bool Sha = false;
-    bool Avx2 = false;       // and the system saves the 256-bit registers
-    bool Avx512F = false;    // and the system saves the 512-bit and mask registers
-    bool Avx512Bw = false;   // likewise
-    bool Avx512Vbmi = false; // likewise
-    bool Gfni = false;       // the 512-bit form only with AVX-512F
+    bool Avx2 = false;     // and the system saves the 256-bit registers
+    bool Avx512F = false;  // and the system saves the 512-bit and mask registers
+    bool Avx512Bw = false; // likewise
 };
 
 CpuFeatures DetectCpuFeatures()
@@ -63,8 +61,6 @@ CpuFeatures DetectCpuFeatures()
         F.Bmi2 = (Ebx >> 8) & 1;
         F.Avx512F = SavesZmm && ((Ebx >> 16) & 1);
         F.Avx512Bw = SavesZmm && ((Ebx >> 30) & 1);
-        F.Avx512Vbmi = SavesZmm && ((Ecx >> 1) & 1);
-        F.Gfni = (Ecx >> 8) & 1;
         F.Sha = (Ebx >> 29) & 1;
     }
 #endif
@@ -89,11 +85,6 @@ constexpr CheckJobsFunction kCheckAvx2 = CollisionCheckJobs_Avx2;
 #else
 constexpr FilterBatchesFunction kFilterAvx2 = nullptr;
 constexpr CheckJobsFunction kCheckAvx2 = nullptr;
-#endif
-#if defined(KVSHA1_HAVE_AVX512_GFNI)
-constexpr FilterBatchesFunction kFilterAvx512Gfni = CollisionFilterBatches_Avx512Gfni;
-#else
-constexpr FilterBatchesFunction kFilterAvx512Gfni = nullptr;
 #endif
 #if defined(KVSHA1_HAVE_AVX512)
 constexpr FilterBatchesFunction kFilterAvx512 = CollisionFilterBatches_Avx512;
@@ -122,7 +113,7 @@ template <typename Entry, int Count> int Choose(const Entry (&Table)[Count], con
 struct Choices {
     SHA1Variant Variants[3];
     SHA256Variant Sha256Variants[2];
-    CollisionWidth Widths[4];
+    CollisionWidth Widths[3];
     int Variant;       // index into Variants
     int Sha256Variant; // index into Sha256Variants
     int Width;         // index into Widths
@@ -142,8 +133,6 @@ Choices MakeChoices()
             {"Generic", "nothing", SHA256Blocks_Generic, true},
         },
         {
-            {"Avx512Gfni", "AVX-512F, AVX-512BW, AVX-512VBMI and GFNI", kFilterAvx512Gfni,
-             kCheckAvx512, F.Avx512F && F.Avx512Bw && F.Avx512Vbmi && F.Gfni},
             {"Avx512", "AVX-512F and AVX-512BW", kFilterAvx512, kCheckAvx512,
              F.Avx512F && F.Avx512Bw},
             {"Avx2", "AVX2", kFilterAvx2, kCheckAvx2, F.Avx2},

@@ -119,9 +119,7 @@ bool ScanForCollision(std::uint32_t Chain[5], const std::uint8_t *Data, std::siz
 // of its width and return how many that was (CollisionFilterBlocks does the rest one by one);
 // CollisionCheckJobs_* give CheckCollisionJobs' answer for Jobs[0 … Count-1]. _Portable is
 // always present; _Avx2 and _Avx512 exist only when the build includes them (see
-// CollisionWidths) and may be called only on a CPU that has them. The width Avx512Gfni is
-// Avx512 with the filter's bit transposes done by GFNI and VBMI instructions; its check is
-// Avx512's.
+// CollisionWidths) and may be called only on a CPU that has them.
 using FilterBatchesFunction = std::size_t (*)(const std::uint8_t *Data, std::size_t Blocks,
                                               std::uint32_t *Masks);
 using CheckJobsFunction = bool (*)(const CollisionCheckJob *Jobs, std::size_t Count);
@@ -132,15 +130,13 @@ std::size_t CollisionFilterBatches_Avx2(const std::uint8_t *Data, std::size_t Bl
                                         std::uint32_t *Masks);
 std::size_t CollisionFilterBatches_Avx512(const std::uint8_t *Data, std::size_t Blocks,
                                           std::uint32_t *Masks);
-std::size_t CollisionFilterBatches_Avx512Gfni(const std::uint8_t *Data, std::size_t Blocks,
-                                              std::uint32_t *Masks);
 bool CollisionCheckJobs_Portable(const CollisionCheckJob *Jobs, std::size_t Count);
 bool CollisionCheckJobs_Avx2(const CollisionCheckJob *Jobs, std::size_t Count);
 bool CollisionCheckJobs_Avx512(const CollisionCheckJob *Jobs, std::size_t Count);
 
 // CollisionWidth describes one lane width for the dispatcher, the tests and the benchmark.
 struct CollisionWidth {
-    const char *Name;                    // "Avx512Gfni", "Avx512", "Avx2", "Portable"
+    const char *Name;                    // "Avx512", "Avx2", "Portable"
     const char *Needs;                   // the CPU features it needs, for messages
     FilterBatchesFunction FilterBatches; // nullptr when this build leaves the width out
     CheckJobsFunction CheckJobs;         // likewise
