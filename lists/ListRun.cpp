@@ -182,9 +182,13 @@ ListRow ListRun::row(std::size_t Index) const
 ListRow ListRun::waitRow(std::size_t Index) const
 {
     std::unique_lock Lock(m_FinishedLock);
+    // With two waiters or more, nobody keeps track of which rows they wait for.
+    m_Awaited = m_Waiters++ == 0 ? Index : kEveryRow;
     m_Settled.wait(Lock, [&] {
         return m_Rows[Index].Verdict.load(std::memory_order_acquire) != ListVerdict::Pending;
     });
+    if (--m_Waiters != 0)
+        m_Awaited = kEveryRow;
     Lock.unlock();
     return row(Index);
 }
@@ -353,14 +357,16 @@ void ListRun::settle(std::size_t Index, ListVerdict Verdict, FileResult Reason)
     Row &Target = m_Rows[Index];
     Target.Reason = Reason;
     Target.Verdict.store(Verdict, std::memory_order_release);
+    bool Awaited = false;
     {
         const std::lock_guard Lock(m_FinishedLock);
         m_Finished.push_back(Index);
         --m_Counts[std::size_t(ListVerdict::Pending)];
         ++m_Counts[std::size_t(Verdict)];
+        Awaited = m_Waiters != 0 && (m_Awaited == kEveryRow || m_Awaited == Index);
     }
-    // Costs nothing while nobody waits, as the window never does.
-    m_Settled.notify_all();
+    if (Awaited)
+        m_Settled.notify_all();
 }
 
 void ListRun::workerDone()

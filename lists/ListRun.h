@@ -274,8 +274,14 @@ private:
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
     std::array<std::size_t, kListVerdictCount> m_Counts{};
-    // Told after every verdict, under m_FinishedLock, for waitRow.
+    // Told, for waitRow, after the verdict of the row that its one waiter waits for, or after
+    // every verdict once a second waiter has come: a caller that hands the rows on in their order
+    // trails the threads closely, and a wake-up for every row would cost it and them a switch
+    // each.
     mutable std::condition_variable m_Settled;
+    static constexpr std::size_t kEveryRow = ~std::size_t(0);
+    mutable unsigned m_Waiters = 0; // guarded by m_FinishedLock, as is
+    mutable std::size_t m_Awaited = kEveryRow;
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};

@@ -652,4 +652,33 @@ TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
     EXPECT_EQ(Most.load(), 1);
 }
 
+// Two callers that wait for rows in turn each get theirs: the one that came first waits for a row
+// settled after the other's, whose wait ends first. A run that woke only the waiter it knew of
+// would leave the first one asleep.
+TEST_F(ListRunTest, EveryWaiterGetsItsRow)
+{
+    Write("a", "first");
+    Write("b", "second");
+    ReadLog Log;
+    std::atomic<bool> Waiting{false};
+    Log.OnOpen = [&](std::uint64_t) {
+        while (!Waiting.load())
+            std::this_thread::sleep_for(1ms);
+        // Both waits are under way by now.
+        std::this_thread::sleep_for(50ms);
+    };
+    ListRun Run(Log.wrapper());
+    Run.setThreads(1);
+    Run.startCheck(Path("SHA1SUMS"), Named({"a", "b"}));
+    std::thread Later([&] { EXPECT_EQ(Run.waitRow(1).Verdict, ListVerdict::OK); });
+    std::this_thread::sleep_for(20ms);
+    std::thread Sooner([&] {
+        Waiting.store(true);
+        EXPECT_EQ(Run.waitRow(0).Verdict, ListVerdict::OK);
+    });
+    Sooner.join();
+    Later.join();
+    Run.wait();
+}
+
 } // namespace
