@@ -181,12 +181,19 @@ ListRow ListRun::row(std::size_t Index) const
 
 ListRow ListRun::waitRow(std::size_t Index) const
 {
+    const auto Pending = [this](std::size_t Row) {
+        return m_Rows[Row].Verdict.load(std::memory_order_acquire) == ListVerdict::Pending;
+    };
+    // A caller that hands the rows on in their order trails the threads closely: with the row
+    // before settled and more to follow, a short pause lets the threads settle a few more, and
+    // the caller wakes once for them all instead of once for every row. The first and the last
+    // row wait for nothing but themselves.
+    if (Pending(Index) && Index > 0 && Index + 1 < m_Rows.size() && !Pending(Index - 1))
+        std::this_thread::sleep_for(kTrailingPause);
     std::unique_lock Lock(m_FinishedLock);
     // With two waiters or more, nobody keeps track of which rows they wait for.
     m_Awaited = m_Waiters++ == 0 ? Index : kEveryRow;
-    m_Settled.wait(Lock, [&] {
-        return m_Rows[Index].Verdict.load(std::memory_order_acquire) != ListVerdict::Pending;
-    });
+    m_Settled.wait(Lock, [&] { return !Pending(Index); });
     if (--m_Waiters != 0)
         m_Awaited = kEveryRow;
     Lock.unlock();

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -280,6 +281,9 @@ private:
     // each.
     mutable std::condition_variable m_Settled;
     static constexpr std::size_t kEveryRow = ~std::size_t(0);
+    // How long waitRow lets the threads go on before it waits for a row that they are about to
+    // settle: a few dozen small files on every core, and too short for anyone to see.
+    static constexpr std::chrono::microseconds kTrailingPause{200};
     mutable unsigned m_Waiters = 0; // guarded by m_FinishedLock, as is
     mutable std::size_t m_Awaited = kEveryRow;
 
