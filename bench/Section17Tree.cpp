@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::size_t kTreeFiles = 100000;
 // The sizes of a system's files: log-normal about a median of 3 KiB, a long tail up to 32 MiB
-// (an e^1.9 spread puts one file in forty above 64 KiB and one in a thousand above 1 MiB).
+// (an e^1.9 spread puts one file in twenty above 64 KiB and one in a thousand above 1 MiB).
 constexpr double kMedianBytes = 3072;
 constexpr double kSpread = 1.9;
 constexpr std::size_t kTailCap = std::size_t(32) << 20;
