@@ -113,6 +113,7 @@ void ListRun::launch(bool LearnSizes)
                                  m_Rows.size()));
     const unsigned Readers = m_ThreadCount;
     m_Working.store(Readers, std::memory_order_relaxed);
+    m_Taking.store(Readers, std::memory_order_relaxed);
     m_ToPlan = Readers;
     unsigned Started = 0;
     try {
@@ -123,6 +124,7 @@ void ListRun::launch(bool LearnSizes)
         }
     } catch (...) {
         // Fewer threads do the same work, only slower; with none at all the run cannot start.
+        m_Taking.fetch_sub(Readers - Started, std::memory_order_relaxed);
         for (unsigned Count = Started; Count < Readers; ++Count) {
             arriveAtPlan();
             workerDone();
@@ -275,10 +277,9 @@ void ListRun::work()
         const std::size_t Taken = m_Next.fetch_add(1, std::memory_order_relaxed);
         if (Taken >= m_Plan.Order.size())
             break;
-        m_Busy.fetch_add(1, std::memory_order_relaxed);
         readFile(m_Plan.Order[Taken]);
-        m_Busy.fetch_sub(1, std::memory_order_relaxed);
     }
+    m_Taking.fetch_sub(1, std::memory_order_relaxed);
     workerDone();
 }
 

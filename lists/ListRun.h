@@ -117,7 +117,8 @@ public:
     // setThreads sets how many files the run reads at once, before it starts; 0, the default,
     // means UsableProcessors() (lists/Processors.h). A run never starts more threads than it has
     // rows. A file gets a second thread that reads it ahead (digest/FileDigest.h) only while a
-    // processor has no file of its own, or when the rest of the run would end before it.
+    // processor has no thread of the run that still takes files, or when the rest of the run
+    // would end before it.
     void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
 
     // setSlashNames, before the start, says whether a check reads a name that leads nowhere with
@@ -249,9 +250,9 @@ private:
     RunPlan m_Plan;
 
     std::atomic<std::size_t> m_Next{0}; // the next place in m_Plan.Order to read
-    // For the read-ahead's choice: the threads with a file in hand, and the bytes of the files
+    // For the read-ahead's choice: the threads that still take files, and the bytes of the files
     // that none has started yet.
-    std::atomic<unsigned> m_Busy{0};
+    std::atomic<unsigned> m_Taking{0};
     std::atomic<std::int64_t> m_BytesUnstarted{0};
     unsigned m_Processors = 1;
     std::atomic<bool> m_Stop{false};

@@ -2,6 +2,7 @@
 // sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
 
 #include "lists/ListRun.h"
+#include "lists/Processors.h"
 #include "lists/RunPlan.h"
 #include "lists/Storage.h"
 #include "testsupport/OpenSSLOneShot.h"
@@ -613,6 +614,25 @@ TEST_F(ListRunTest, NoSecondThreadWhileEveryProcessorHasAFile)
     EXPECT_EQ(Ok, 3U);
     EXPECT_EQ(Log.Openers.size(), 1U);
     EXPECT_EQ(Log.ReadWhereOpened, (std::vector<bool>{true, true, false}));
+}
+
+// On every processor, the files that the threads take at once at the start are read on the threads
+// themselves: only the last ones, which the rest of the run would end before, get a second thread
+// that reads them ahead.
+TEST_F(ListRunTest, NoSecondThreadForTheFirstFilesOnEveryProcessor)
+{
+    const unsigned Processors = UsableProcessors();
+    if (Processors < 2)
+        GTEST_SKIP() << "one processor: every file is read on the run's one thread";
+    std::vector<std::string> Names;
+    for (unsigned File = 0; File < 3 * Processors; ++File) {
+        Names.push_back("f" + std::to_string(File));
+        Write(Names.back(), std::string(600 << 10, char('a' + File % 26)));
+    }
+    ReadLog Log;
+    EXPECT_EQ(Checked(true, Named(Names), Log), Names.size());
+    EXPECT_LE(std::count(Log.ReadWhereOpened.begin(), Log.ReadWhereOpened.end(), false),
+              Processors);
 }
 
 // From a rotating disk, long files that are not in the page cache are read one at a time. The
