@@ -55,6 +55,10 @@ void CliSection(const Options &O);
 // 15. Every algorithm of the table in memory against OpenSSL's, the file digest of each against
 // its speed in memory, and a list mixing five algorithms against the SHA-256 list of its files.
 void AlgorithmsSection(const Options &O);
+// 17. A cached tree shaped like /usr checked by the list engine and kvsha1sum -c against the limit
+// of the cores, SHA-256 in memory, the small files' floor and the largest file, and find | xargs
+// -P openssl dgst.
+void TreeSection(const Options &O);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process

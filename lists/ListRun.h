@@ -24,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +117,8 @@ public:
     // setThreads sets how many files the run reads at once, before it starts; 0, the default,
     // means UsableProcessors() (lists/Processors.h). A run never starts more threads than it has
     // rows. A file gets a second thread that reads it ahead (digest/FileDigest.h) only while a
-    // processor has no file of its own, or when the rest of the run would end before it.
+    // processor has no thread of the run that still takes files, or when the rest of the run
+    // would end before it.
     void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
 
     // setSlashNames, before the start, says whether a check reads a name that leads nowhere with
@@ -248,9 +250,9 @@ private:
     RunPlan m_Plan;
 
     std::atomic<std::size_t> m_Next{0}; // the next place in m_Plan.Order to read
-    // For the read-ahead's choice: the threads with a file in hand, and the bytes of the files
+    // For the read-ahead's choice: the threads that still take files, and the bytes of the files
     // that none has started yet.
-    std::atomic<unsigned> m_Busy{0};
+    std::atomic<unsigned> m_Taking{0};
     std::atomic<std::int64_t> m_BytesUnstarted{0};
     unsigned m_Processors = 1;
     std::atomic<bool> m_Stop{false};
@@ -274,8 +276,17 @@ private:
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
     std::array<std::size_t, kListVerdictCount> m_Counts{};
-    // Told after every verdict, under m_FinishedLock, for waitRow.
+    // Told, for waitRow, after the verdict of the row that its one waiter waits for, or after
+    // every verdict once a second waiter has come: a caller that hands the rows on in their order
+    // trails the threads closely, and a wake-up for every row would cost it and them a switch
+    // each.
     mutable std::condition_variable m_Settled;
+    static constexpr std::size_t kEveryRow = ~std::size_t(0);
+    // How long waitRow lets the threads go on before it waits for a row that they are about to
+    // settle: a few dozen small files on every core, and too short for anyone to see.
+    static constexpr std::chrono::microseconds kTrailingPause{200};
+    mutable unsigned m_Waiters = 0; // guarded by m_FinishedLock, as is
+    mutable std::size_t m_Awaited = kEveryRow;
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};

@@ -183,10 +183,12 @@ bool ListRun::wantsReadAhead(std::uint64_t Size)
 {
     const auto Known = std::int64_t(Size == kSizeUnknown ? 0 : Size);
     const std::int64_t Rest = m_BytesUnstarted.fetch_sub(Known, std::memory_order_relaxed) - Known;
-    // A processor without a file of its own, or a file that the rest of the run, spread over
-    // the processors, would finish before: then the run waits for this file, and a second
-    // thread shortens it.
-    return m_Busy.load(std::memory_order_relaxed) < m_Processors ||
+    // A processor that no thread of the run will take a file to, or a file that the rest of the
+    // run, spread over the processors, would finish before: then the run waits for this file, and
+    // a second thread shortens it. The threads between two files count as busy: at the start,
+    // when they all take their first at once, the first few would otherwise see idle processors
+    // and start a reader each, threads that only take processors from the others' digests.
+    return m_Taking.load(std::memory_order_relaxed) < m_Processors ||
            (Known != 0 && Known * std::int64_t(m_Processors) > Rest);
 }
 

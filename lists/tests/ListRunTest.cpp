@@ -2,6 +2,7 @@
 // sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
 
 #include "lists/ListRun.h"
+#include "lists/Processors.h"
 #include "lists/RunPlan.h"
 #include "lists/Storage.h"
 #include "testsupport/OpenSSLOneShot.h"
@@ -615,6 +616,25 @@ TEST_F(ListRunTest, NoSecondThreadWhileEveryProcessorHasAFile)
     EXPECT_EQ(Log.ReadWhereOpened, (std::vector<bool>{true, true, false}));
 }
 
+// On every processor, the files that the threads take at once at the start are read on the threads
+// themselves: only the last ones, which the rest of the run would end before, get a second thread
+// that reads them ahead.
+TEST_F(ListRunTest, NoSecondThreadForTheFirstFilesOnEveryProcessor)
+{
+    const unsigned Processors = UsableProcessors();
+    if (Processors < 2)
+        GTEST_SKIP() << "one processor: every file is read on the run's one thread";
+    std::vector<std::string> Names;
+    for (unsigned File = 0; File < 3 * Processors; ++File) {
+        Names.push_back("f" + std::to_string(File));
+        Write(Names.back(), std::string(600 << 10, char('a' + File % 26)));
+    }
+    ReadLog Log;
+    EXPECT_EQ(Checked(true, Named(Names), Log), Names.size());
+    EXPECT_LE(std::count(Log.ReadWhereOpened.begin(), Log.ReadWhereOpened.end(), false),
+              Processors);
+}
+
 // From a rotating disk, long files that are not in the page cache are read one at a time. The
 // temporary folder tells which storage the test has; on any other the test says so and skips.
 TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
@@ -650,6 +670,35 @@ TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
         EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
     }
     EXPECT_EQ(Most.load(), 1);
+}
+
+// Two callers that wait for rows in turn each get theirs: the one that came first waits for a row
+// settled after the other's, whose wait ends first. A run that woke only the waiter it knew of
+// would leave the first one asleep.
+TEST_F(ListRunTest, EveryWaiterGetsItsRow)
+{
+    Write("a", "first");
+    Write("b", "second");
+    ReadLog Log;
+    std::atomic<bool> Waiting{false};
+    Log.OnOpen = [&](std::uint64_t) {
+        while (!Waiting.load())
+            std::this_thread::sleep_for(1ms);
+        // Both waits are under way by now.
+        std::this_thread::sleep_for(50ms);
+    };
+    ListRun Run(Log.wrapper());
+    Run.setThreads(1);
+    Run.startCheck(Path("SHA1SUMS"), Named({"a", "b"}));
+    std::thread Later([&] { EXPECT_EQ(Run.waitRow(1).Verdict, ListVerdict::OK); });
+    std::this_thread::sleep_for(20ms);
+    std::thread Sooner([&] {
+        Waiting.store(true);
+        EXPECT_EQ(Run.waitRow(0).Verdict, ListVerdict::OK);
+    });
+    Sooner.join();
+    Later.join();
+    Run.wait();
 }
 
 } // namespace
