@@ -112,6 +112,7 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
     const std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
     Request.FoundRegular =
         m_Mode == Mode::Check ? m_Facts[Index].SizeKnown : m_Listing.Files[Index].Inode != 0;
+    Request.ReadAhead = wantsReadAhead(Size);
 
     const bool Turn = needsDiskTurn(Index, Name);
     if (Turn && !takeDiskTurn()) {
@@ -120,8 +121,6 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
         Stopped.Outcome = kStopped;
         return Stopped;
     }
-    // Once the turn is had: the threads that wait for one leave their processors free.
-    Request.ReadAhead = wantsReadAhead(Size);
     FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
     if (Request.Algorithms != All && Result.Outcome.Succeeded() && !Result.AttackFound &&
         !matches(Index, Result))

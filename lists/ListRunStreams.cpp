@@ -30,10 +30,11 @@ constexpr auto kLongestSample = std::chrono::seconds(1);
 // do while every turn is taken, so that a sample ends on time however long the files are.
 constexpr auto kLook = std::chrono::milliseconds(5);
 
-// The streams that a run starts with: a few, and fewer where a second stream is likely to lose
-// (a rotating disk seeks, a network link queues); the governor finds the rest.
-constexpr unsigned kStartParallel = 4;
-constexpr unsigned kStartOneStream = 2;
+// The streams that a run starts with: a few where more streams may lose (a rotating disk seeks, a
+// network link queues), though many such disks are a virtual machine's and gain; more where the
+// disk is a solid state one, which nearly always takes them. The governor finds the rest.
+constexpr unsigned kStartParallel = 8;
+constexpr unsigned kStartOneStream = 4;
 
 // WhollyCached tells whether the page cache holds every byte of Name, so that reading it costs the
 // disk nothing. A status query of the cache (cachestat) over the file: far less than a read.
@@ -82,16 +83,17 @@ bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)
 
 bool ListRun::takeDiskTurn()
 {
+    // The thread that waits here still counts as busy for the read-ahead's choice, made before:
+    // with other threads waiting, a stream reads its file itself, through the page cache and the
+    // system's own read-ahead, which a virtual disk served with many streams at twice the speed
+    // of reads past the cache.
     std::unique_lock Lock(m_TurnLock);
-    // While it waits, the thread has no file in hand for the read-ahead's choice.
-    m_Busy.fetch_sub(1, std::memory_order_relaxed);
     while (!m_Stop.load(std::memory_order_relaxed) && m_Streaming >= m_Governor.allowed()) {
         observeStreams();
         if (m_Streaming < m_Governor.allowed())
             break;
         m_TurnFree.wait_for(Lock, kLook);
     }
-    m_Busy.fetch_add(1, std::memory_order_relaxed);
     if (m_Stop.load(std::memory_order_relaxed))
         return false;
     ++m_Streaming;

@@ -36,7 +36,7 @@ public:
     static constexpr double kFall = 0.75;
     static constexpr unsigned kPatience = 2;
     // Settled, the samples before the next step up is tried; doubled after each that failed.
-    static constexpr unsigned kFirstRetry = 32;
+    static constexpr unsigned kFirstRetry = 8;
     static constexpr unsigned kLongestRetry = 512;
 
 private:

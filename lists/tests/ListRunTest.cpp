@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -622,7 +623,7 @@ TEST_F(ListRunTest, NoSecondThreadWhileEveryProcessorHasAFile)
 // they would be read beside the turns.
 TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
 {
-    constexpr int kFiles = 48;
+    constexpr int kFiles = 96;
     ParsedChecksumList List;
     const std::string Bytes(2 << 20, 'y');
     for (int File = 0; File < kFiles; ++File) {
@@ -631,7 +632,7 @@ TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
         ASSERT_EQ(::fdatasync(Written.Get()), 0);
         ASSERT_EQ(::posix_fadvise(Written.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
         List.Lines.push_back(
-            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+            DigestLine(DigestAlgorithm::SHA256, Name, DigestOf(DigestAlgorithm::SHA256, Bytes)));
     }
     {
         LockedReadFile Probe;
@@ -643,12 +644,13 @@ TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
         const char *Name;
         // The time one read of up to 1 MiB takes with so many under way: slow enough that the
         // processors, however busy, are never what limits the speed.
-        std::function<std::chrono::milliseconds(int UnderWay)> Delay;
+        std::function<std::chrono::duration<double, std::milli>(int UnderWay)> Delay;
         bool Gains; // every thread in the end, else one
     };
     const std::vector<Disk> Disks = {
         {"gains", [](int) { return 20ms; }, true},
-        {"seeks", [](int N) { return N == 1 ? 5ms : 10ms * N; }, false},
+        // 500 MB/s alone, 330 with two, 220 with four, 140 with eight.
+        {"seeks", [](int N) { return 2ms * std::pow(N, 1.6); }, false},
     };
     for (const Disk &D : Disks) {
         std::atomic<int> UnderWay{0};
@@ -665,15 +667,20 @@ TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
             return 0ms;
         }));
         Run.setThreads(8);
-        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.startCheck(Path("SHA256SUMS"), List);
         Run.wait();
         EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size()) << D.Name;
-        EXPECT_EQ(Run.readers(), D.Gains ? 8U : 1U) << D.Name;
-        if (D.Gains)
-            EXPECT_EQ(*std::max_element(Seen.begin(), Seen.end()), 8) << D.Name;
-        else // the last files one at a time
-            EXPECT_EQ(std::vector<int>(Seen.end() - 16, Seen.end()), std::vector<int>(16, 1))
+        // The second half of the reads: every thread gaining, or mostly one seeking, a step up
+        // tried now and then aside.
+        const std::vector<int> Late(Seen.begin() + std::ptrdiff_t(Seen.size() / 2), Seen.end());
+        if (D.Gains) {
+            EXPECT_EQ(Run.readers(), 8U) << D.Name;
+            EXPECT_EQ(*std::max_element(Late.begin(), Late.end()), 8) << D.Name;
+        } else {
+            EXPECT_LE(Run.readers(), 2U) << D.Name;
+            EXPECT_GT(2 * std::count(Late.begin(), Late.end(), 1), std::ptrdiff_t(Late.size()))
                 << D.Name;
+        }
         for (int File = 0; File < kFiles; ++File) {
             const Descriptor Read =
                 Descriptor::Open(Path("long" + std::to_string(File)).c_str(), O_RDONLY);

@@ -40,7 +40,8 @@ struct Case {
     const char *Name;
     unsigned Most, Start;
     Storage Disk;
-    // The count allowed after 12 samples, and the most it may be where fewer lose nothing.
+    // The count allowed most often from the 8th sample to the 48th (a step up tried now and then
+    // aside), and the most it may be where fewer lose nothing.
     unsigned Settles, OrUpTo = 0;
 };
 
@@ -72,9 +73,13 @@ TEST(StreamGovernorTest, SettlesWhereAnotherStepLoses)
     };
     for (const Case &C : Cases) {
         StreamGovernor Governor(C.Most, C.Start);
-        const std::vector<unsigned> Allowed = Drive(Governor, C.Disk, 12);
-        EXPECT_GE(Allowed.back(), C.Settles) << C.Name;
-        EXPECT_LE(Allowed.back(), std::max(C.Settles, C.OrUpTo)) << C.Name;
+        const std::vector<unsigned> Allowed = Drive(Governor, C.Disk, 48);
+        std::vector<unsigned> Times(C.Most + 1);
+        for (std::size_t S = 8; S < Allowed.size(); ++S)
+            ++Times[Allowed[S]];
+        const auto Mostly = unsigned(std::max_element(Times.begin(), Times.end()) - Times.begin());
+        EXPECT_GE(Mostly, C.Settles) << C.Name;
+        EXPECT_LE(Mostly, std::max(C.Settles, C.OrUpTo)) << C.Name;
         for (const unsigned Count : Allowed)
             EXPECT_TRUE(Count >= 1 && Count <= C.Most) << C.Name;
     }
@@ -126,9 +131,10 @@ TEST(StreamGovernorTest, TriesAStepUpNowAndThen)
     for (std::size_t S = 1; S < Allowed.size(); ++S)
         if (Allowed[S] > Allowed[S - 1])
             Tries.push_back(unsigned(S));
-    ASSERT_EQ(Tries.size(), 2U);
+    ASSERT_GE(Tries.size(), 3U);
+    for (std::size_t T = 2; T < Tries.size(); ++T)
+        EXPECT_GT(Tries[T] - Tries[T - 1], Tries[T - 1] - Tries[T - 2]) << "the interval grows";
     EXPECT_EQ(Allowed.back(), 1U);
-    EXPECT_GT(Tries[1] - Tries[0], StreamGovernor::kFirstRetry) << "the interval grows";
     Faster = true;
     EXPECT_EQ(Drive(Governor, Disk, 300, 206).back(), 15U);
 }
