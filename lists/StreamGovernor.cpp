@@ -64,11 +64,19 @@ void StreamGovernor::onProbe(double Rate)
         }
         return;
     }
-    // Fewer streams for as many bytes are better: fewer seeks, less memory.
-    if (Rate >= m_BaseRate)
-        probe(Search::Down, Rate);
-    else
+    // Fewer streams for as many bytes are better: fewer seeks, less memory. A step down that
+    // loses, though, costs a virtual disk or busy processors half their speed until the next
+    // step up is tried, so it must hold in two samples; a rotating disk gains by far more than
+    // the noise.
+    if (Rate < m_BaseRate) {
         settle(m_Base, m_BaseRate);
+    } else if (m_Doubt == 0) {
+        m_Doubt = Rate;
+    } else {
+        const double Worse = std::min(Rate, m_Doubt);
+        m_Doubt = 0;
+        probe(Search::Down, Worse);
+    }
 }
 
 void StreamGovernor::settle(unsigned Level, double Rate)

@@ -110,10 +110,21 @@ TEST(StreamGovernorTest, BacksOffWhenTheSpeedFallsForGood)
     Dip = 6;
     EXPECT_EQ(Drive(Governor, Disk, 4, 6), (std::vector<unsigned>{15, 15, 15, 15}));
     Seeking = true;
-    const std::vector<unsigned> Allowed = Drive(Governor, Disk, 10, 20);
+    const std::vector<unsigned> Allowed = Drive(Governor, Disk, 14, 20);
     EXPECT_EQ(Allowed[0], 15U) << "a single slow sample";
     EXPECT_LT(Allowed[1], 15U);
-    EXPECT_EQ(Allowed.back(), 1U);
+    EXPECT_NE(std::find(Allowed.begin(), Allowed.end(), 1U), Allowed.end());
+}
+
+// A step down must hold in two samples: one lucky sample with fewer streams, on a shared
+// machine, would else halve the speed of processor-bound work.
+TEST(StreamGovernorTest, AStepDownHoldsInTwoSamples)
+{
+    StreamGovernor Governor(2, 4);
+    const std::vector<unsigned> Allowed = Drive(
+        Governor,
+        [](unsigned N, unsigned S) { return N == 1 && S == 1 ? 900 * kMB : 400 * kMB * N; }, 3);
+    EXPECT_EQ(Allowed, (std::vector<unsigned>{1, 1, 2}));
 }
 
 // Settled below the top, a step up is tried now and then, at longer intervals while it fails; it
