@@ -2,7 +2,6 @@
 
 #include "lists/Processors.h"
 #include "lists/RunPlan.h"
-#include "lists/Storage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -248,23 +247,6 @@ std::string ListRun::createdList(std::size_t *LeftOut, std::string_view NamePref
     if (LeftOut)
         *LeftOut = Left;
     return Bytes;
-}
-
-void ListRun::decideReaders()
-{
-    // The first file that is there tells where the list's files are; the list's own place when
-    // none of the first few is.
-    std::string Sample = m_Base;
-    for (std::size_t Index = 0; Index < std::min<std::size_t>(m_Rows.size(), 16); ++Index) {
-        const std::string Name = fileName(Index);
-        struct stat Status {};
-        if (!Name.empty() && ::stat(Name.c_str(), &Status) == 0) {
-            Sample = Name;
-            break;
-        }
-    }
-    m_OneStream = StorageOf(Sample) != StorageKind::Parallel;
-    m_Readers.store(m_OneStream ? 1 : m_ThreadCount, std::memory_order_release);
 }
 
 void ListRun::work()

@@ -21,6 +21,7 @@
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
 #include "lists/RunPlan.h"
+#include "lists/StreamGovernor.h"
 
 #include <array>
 #include <atomic>
@@ -185,11 +186,12 @@ public:
     // given, gets how many rows were left out (not readable, missing, changed, stopped).
     std::string createdList(std::size_t *LeftOut = nullptr, std::string_view NamePrefix = {}) const;
 
-    // readers is how many long files the run reads from the disk at once: its threads, or
-    // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small
-    // files, and files that the page cache holds whole, are read on every core either way. 0
-    // until the run has decided, which it does on its own threads from the storage of the first
-    // file there.
+    // readers is how many long files the run lets read from the disk at once now: found by
+    // measuring as they are read (lists/StreamGovernor.h), from a few, fewer where the storage
+    // says it rotates or sits across a network (lists/Storage.h), up to the run's threads. Small
+    // files, and files that the page cache holds whole, are read on every core whatever it is.
+    // 0 until the run has decided where to start, which it does on its own threads from the
+    // storage of the first file there.
     unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
 
 private:
@@ -227,6 +229,7 @@ private:
     bool needsDiskTurn(std::size_t Index, const std::string &Name);
     bool takeDiskTurn();
     void giveDiskTurn();
+    void observeStreams();
     void workerDone();
 
     enum class Mode : std::uint8_t { None, Check, Create };
@@ -265,12 +268,16 @@ private:
     bool m_SlashNames = true;
 
     std::once_flag m_Decided;
-    // From rotating or network storage only one long file is read from the disk at a time; small
-    // files and those that the page cache holds whole are read beside it (see needsDiskTurn).
-    bool m_OneStream = false;
+    // Long files that the page cache does not hold take turns to be read from the disk, as many
+    // at once as the governor allows (see needsDiskTurn); small files and those that the cache
+    // holds whole are read beside them. Guarded by m_TurnLock, as is the sample under way: its
+    // start and m_BytesDone then.
     std::mutex m_TurnLock;
     std::condition_variable m_TurnFree;
-    bool m_TurnTaken = false;
+    StreamGovernor m_Governor{1, 1};
+    unsigned m_Streaming = 0;
+    std::chrono::steady_clock::time_point m_SampleStart;
+    std::uint64_t m_SampleBytes = 0;
 
     // The rows settled since the last takeFinished, and the counts, which change together.
     mutable std::mutex m_FinishedLock;
