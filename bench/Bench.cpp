@@ -32,7 +32,15 @@
 //      the cores and the engine in memory, sha1sum -c, sha256sum -c and rhash -c, and in files per
 //      second on 20,000 small files (wall time);
 //  14. kvsha1sum checking and printing a cached tree, against the list engine in this process,
-//      sha256sum -c, rhash -c and find | xargs -P openssl dgst (wall time).
+//      sha256sum -c, rhash -c and find | xargs -P openssl dgst (wall time);
+//  15. every algorithm of the table in memory against OpenSSL's, the file digest of each, and a
+//      list mixing five algorithms;
+//  16. checksum lists of 60 files of 32 MiB dropped from the page cache before every run, checked
+//      by the list engine, against xargs -P cat and xargs -P openssl dgst on the same files (wall
+//      time);
+//  17. a cached tree shaped like /usr checked by the list engine and kvsha1sum -c, against the
+//      limit of the cores, SHA-256 in memory, the small files' floor and the largest file, and
+//      find | xargs -P openssl dgst (wall time).
 //
 // Usage: kvsha1_bench [--runs N] [--dir DIR] [--file-mib N] [--only N] [--random-gib N]
 //                     [--output FILE]
@@ -198,7 +206,8 @@ int main(int Argc, char **Argv)
         {4, FileSection, false},       {5, ColdSection, false},     {6, WindowSection, false},
         {7, StartupSection, false},    {8, LongWorkSection, false}, {9, DetectorSection, false},
         {10, FalseAlarmSection, true}, {11, Sha256Section, false},  {12, ListParseSection, false},
-        {13, ListsSection, false},     {14, CliSection, false},     {15, AlgorithmsSection, false}};
+        {13, ListsSection, false},     {14, CliSection, false},     {15, AlgorithmsSection, false},
+        {16, ColdListsSection, false}, {17, TreeSection, false}};
     for (const auto &Section : Sections)
         if (O.Only == Section.Number || (O.Only == 0 && !Section.OnlyWhenAsked))
             Section.Run(O);

@@ -16,11 +16,6 @@
 
 namespace bench {
 
-namespace {
-
-// DropFromCache writes the file's pages out and asks the system to drop them from the page cache,
-// then tells whether it did: whether no more than a few of them are still resident. Only this
-// file is dropped, so the other work on the machine keeps its cache.
 bool DropFromCache(const std::string &Path)
 {
     const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -43,6 +38,8 @@ bool DropFromCache(const std::string &Path)
     close(Fd);
     return Dropped;
 }
+
+namespace {
 
 // ColdRun runs Work on the file just dropped from the page cache; the drop is not timed.
 std::function<double()> ColdRun(const std::string &Path, std::function<double()> Work)

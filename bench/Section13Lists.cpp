@@ -165,7 +165,8 @@ std::function<double()> ToolCheck(const char *Tool, const ListFolder &Folder,
                       TimeKind::Wall);
 }
 
-// Sha256EngineRun is EngineRun's SHA-256 twin: SHA256Update over the cached buffer, Bytes bytes.
+} // namespace
+
 std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer, std::size_t Bytes)
 {
     return [&Buffer, Bytes] {
@@ -180,6 +181,8 @@ std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer,
         });
     };
 }
+
+namespace {
 
 // RhashChecks tells whether rhash is there and reads the folder's SHA1SUMS as the others do.
 bool RhashChecks(const ListFolder &Folder)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -55,6 +57,23 @@ void CliSection(const Options &O);
 // 15. Every algorithm of the table in memory against OpenSSL's, the file digest of each against
 // its speed in memory, and a list mixing five algorithms against the SHA-256 list of its files.
 void AlgorithmsSection(const Options &O);
+// 17. A cached tree shaped like /usr checked by the list engine and kvsha1sum -c against the limit
+// of the cores, SHA-256 in memory, the small files' floor and the largest file, and find | xargs
+// -P openssl dgst.
+void TreeSection(const Options &O);
+
+// 16. Checksum lists of files dropped from the page cache before every run, checked by the list
+// engine, against the same files read by xargs -P cat and hashed by xargs -P openssl dgst.
+void ColdListsSection(const Options &O);
+
+// DropFromCache writes the file's pages out and asks the system to drop them from the page cache,
+// then tells whether it did: whether no more than a few of them are still resident. Only this
+// file is dropped, so the other work on the machine keeps its cache (sections 5 and 16).
+bool DropFromCache(const std::string &Path);
+
+// Sha256EngineRun is EngineRun's SHA-256 twin: SHA256Update over the cached buffer, Bytes bytes
+// (sections 13 and 16).
+std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer, std::size_t Bytes);
 
 // DigestFileMemory runs in a fresh process of this program (section 4): it digests Path and prints
 // the resident memory at rest just before, and the peak during the digest, in KiB. A fresh process

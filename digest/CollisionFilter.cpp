@@ -46,12 +46,21 @@ void FindCollisionCandidates(const std::uint8_t *Data, std::size_t Blocks,
     // Masks go through a small buffer so that bulk data never needs a mask array of its size.
     constexpr std::size_t kStride = 4096;
     std::uint32_t Masks[kStride];
+    // A random block passes about once in twenty, at random, so a branch on each mask would be
+    // mispredicted about as often as it is taken, which cost a fifth of the filter's time. So
+    // every block's number is written and only a passing one moves the count on.
+    std::uint16_t Passed[kStride];
+    static_assert(kStride <= 0x10000);
     for (std::size_t First = 0; First < Blocks; First += kStride) {
         const std::size_t Count = std::min(kStride, Blocks - First);
         CollisionFilterBlocks(Data + 64 * First, Count, Masks);
-        for (std::size_t I = 0; I < Count; ++I)
-            if (Masks[I] != 0)
-                Out.push_back({First + I, Masks[I]});
+        std::size_t Found = 0;
+        for (std::size_t I = 0; I < Count; ++I) {
+            Passed[Found] = std::uint16_t(I);
+            Found += Masks[I] != 0;
+        }
+        for (std::size_t K = 0; K < Found; ++K)
+            Out.push_back({First + Passed[K], Masks[Passed[K]]});
     }
 }
 

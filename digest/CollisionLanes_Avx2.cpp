@@ -22,13 +22,17 @@ void LoadEight(const std::uint8_t *Data, Lanes<8> *W)
 {
     const __m256i Reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
                                              3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+#pragma GCC unroll 2
     for (int Half = 0; Half < 2; ++Half) {
         __m256i R[8], T[8];
-        for (int I = 0; I < 8; ++I)
+#pragma GCC unroll 8
+        for (int I = 0; I < 8; ++I) {
             R[I] = _mm256_shuffle_epi8(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Data + 64 * I + 32 * Half)),
                 Reverse);
+        }
         // T[4K+J] holds words J and J+4 of the half's rows 4K … 4K+3, one 128-bit half per word.
+#pragma GCC unroll 2
         for (int K = 0; K < 2; ++K) {
             const __m256i Lo01 = _mm256_unpacklo_epi32(R[4 * K], R[4 * K + 1]);
             const __m256i Hi01 = _mm256_unpackhi_epi32(R[4 * K], R[4 * K + 1]);
@@ -39,6 +43,7 @@ void LoadEight(const std::uint8_t *Data, Lanes<8> *W)
             T[4 * K + 2] = _mm256_unpacklo_epi64(Hi01, Hi23);
             T[4 * K + 3] = _mm256_unpackhi_epi64(Hi01, Hi23);
         }
+#pragma GCC unroll 4
         for (int J = 0; J < 4; ++J) {
             const __m256i Words[2] = {_mm256_permute2x128_si256(T[J], T[4 + J], 0x20),
                                       _mm256_permute2x128_si256(T[J], T[4 + J], 0x31)};

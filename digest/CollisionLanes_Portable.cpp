@@ -24,8 +24,10 @@ namespace {
 // transposes the four rows in the registers: interleaved by words, then by pairs of words.
 void LoadFour(const std::uint8_t *Data, Lanes<4> *W)
 {
+#pragma GCC unroll 4
     for (int Quarter = 0; Quarter < 4; ++Quarter) {
         Lanes<4> R[4];
+#pragma GCC unroll 4
         for (int I = 0; I < 4; ++I) {
             std::memcpy(&R[I], Data + 64 * I + 16 * Quarter, sizeof R[I]);
             FromBigEndian(R[I]);

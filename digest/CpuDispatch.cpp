@@ -31,8 +31,9 @@ struct CpuFeatures {
     bool Bmi1 = false;
     bool Bmi2 = false;
     bool Sha = false;
-    bool Avx2 = false;    // and the system saves the 256-bit registers
-    bool Avx512F = false; // and the system saves the 512-bit and mask registers
+    bool Avx2 = false;     // and the system saves the 256-bit registers
+    bool Avx512F = false;  // and the system saves the 512-bit and mask registers
+    bool Avx512Bw = false; // likewise
 };
 
 CpuFeatures DetectCpuFeatures()
@@ -59,6 +60,7 @@ CpuFeatures DetectCpuFeatures()
         F.Avx2 = Avx && SavesYmm && ((Ebx >> 5) & 1);
         F.Bmi2 = (Ebx >> 8) & 1;
         F.Avx512F = SavesZmm && ((Ebx >> 16) & 1);
+        F.Avx512Bw = SavesZmm && ((Ebx >> 30) & 1);
         F.Sha = (Ebx >> 29) & 1;
     }
 #endif
@@ -131,7 +133,8 @@ Choices MakeChoices()
             {"Generic", "nothing", SHA256Blocks_Generic, true},
         },
         {
-            {"Avx512", "AVX-512F", kFilterAvx512, kCheckAvx512, F.Avx512F},
+            {"Avx512", "AVX-512F and AVX-512BW", kFilterAvx512, kCheckAvx512,
+             F.Avx512F && F.Avx512Bw},
             {"Avx2", "AVX2", kFilterAvx2, kCheckAvx2, F.Avx2},
             {"Portable", "nothing", CollisionFilterBatches_Portable, CollisionCheckJobs_Portable,
              true},

@@ -2,7 +2,6 @@
 
 #include "lists/Processors.h"
 #include "lists/RunPlan.h"
-#include "lists/Storage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +112,7 @@ void ListRun::launch(bool LearnSizes)
                                  m_Rows.size()));
     const unsigned Readers = m_ThreadCount;
     m_Working.store(Readers, std::memory_order_relaxed);
+    m_Taking.store(Readers, std::memory_order_relaxed);
     m_ToPlan = Readers;
     unsigned Started = 0;
     try {
@@ -123,6 +123,7 @@ void ListRun::launch(bool LearnSizes)
         }
     } catch (...) {
         // Fewer threads do the same work, only slower; with none at all the run cannot start.
+        m_Taking.fetch_sub(Readers - Started, std::memory_order_relaxed);
         for (unsigned Count = Started; Count < Readers; ++Count) {
             arriveAtPlan();
             workerDone();
@@ -181,10 +182,21 @@ ListRow ListRun::row(std::size_t Index) const
 
 ListRow ListRun::waitRow(std::size_t Index) const
 {
+    const auto Pending = [this](std::size_t Row) {
+        return m_Rows[Row].Verdict.load(std::memory_order_acquire) == ListVerdict::Pending;
+    };
+    // A caller that hands the rows on in their order trails the threads closely: with the row
+    // before settled and more to follow, a short pause lets the threads settle a few more, and
+    // the caller wakes once for them all instead of once for every row. The first and the last
+    // row wait for nothing but themselves.
+    if (Pending(Index) && Index > 0 && Index + 1 < m_Rows.size() && !Pending(Index - 1))
+        std::this_thread::sleep_for(kTrailingPause);
     std::unique_lock Lock(m_FinishedLock);
-    m_Settled.wait(Lock, [&] {
-        return m_Rows[Index].Verdict.load(std::memory_order_acquire) != ListVerdict::Pending;
-    });
+    // With two waiters or more, nobody keeps track of which rows they wait for.
+    m_Awaited = m_Waiters++ == 0 ? Index : kEveryRow;
+    m_Settled.wait(Lock, [&] { return !Pending(Index); });
+    if (--m_Waiters != 0)
+        m_Awaited = kEveryRow;
     Lock.unlock();
     return row(Index);
 }
@@ -237,23 +249,6 @@ std::string ListRun::createdList(std::size_t *LeftOut, std::string_view NamePref
     return Bytes;
 }
 
-void ListRun::decideReaders()
-{
-    // The first file that is there tells where the list's files are; the list's own place when
-    // none of the first few is.
-    std::string Sample = m_Base;
-    for (std::size_t Index = 0; Index < std::min<std::size_t>(m_Rows.size(), 16); ++Index) {
-        const std::string Name = fileName(Index);
-        struct stat Status {};
-        if (!Name.empty() && ::stat(Name.c_str(), &Status) == 0) {
-            Sample = Name;
-            break;
-        }
-    }
-    m_OneStream = StorageOf(Sample) != StorageKind::Parallel;
-    m_Readers.store(m_OneStream ? 1 : m_ThreadCount, std::memory_order_release);
-}
-
 void ListRun::work()
 {
     std::call_once(m_Decided, [this] { decideReaders(); });
@@ -264,10 +259,9 @@ void ListRun::work()
         const std::size_t Taken = m_Next.fetch_add(1, std::memory_order_relaxed);
         if (Taken >= m_Plan.Order.size())
             break;
-        m_Busy.fetch_add(1, std::memory_order_relaxed);
         readFile(m_Plan.Order[Taken]);
-        m_Busy.fetch_sub(1, std::memory_order_relaxed);
     }
+    m_Taking.fetch_sub(1, std::memory_order_relaxed);
     workerDone();
 }
 
@@ -353,14 +347,16 @@ void ListRun::settle(std::size_t Index, ListVerdict Verdict, FileResult Reason)
     Row &Target = m_Rows[Index];
     Target.Reason = Reason;
     Target.Verdict.store(Verdict, std::memory_order_release);
+    bool Awaited = false;
     {
         const std::lock_guard Lock(m_FinishedLock);
         m_Finished.push_back(Index);
         --m_Counts[std::size_t(ListVerdict::Pending)];
         ++m_Counts[std::size_t(Verdict)];
+        Awaited = m_Waiters != 0 && (m_Awaited == kEveryRow || m_Awaited == Index);
     }
-    // Costs nothing while nobody waits, as the window never does.
-    m_Settled.notify_all();
+    if (Awaited)
+        m_Settled.notify_all();
 }
 
 void ListRun::workerDone()

@@ -21,9 +21,11 @@
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
 #include "lists/RunPlan.h"
+#include "lists/StreamGovernor.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +118,8 @@ public:
     // setThreads sets how many files the run reads at once, before it starts; 0, the default,
     // means UsableProcessors() (lists/Processors.h). A run never starts more threads than it has
     // rows. A file gets a second thread that reads it ahead (digest/FileDigest.h) only while a
-    // processor has no file of its own, or when the rest of the run would end before it.
+    // processor has no thread of the run that still takes files, or when the rest of the run
+    // would end before it.
     void setThreads(unsigned Count) { m_ThreadsWanted = Count; }
 
     // setSlashNames, before the start, says whether a check reads a name that leads nowhere with
@@ -183,11 +186,12 @@ public:
     // given, gets how many rows were left out (not readable, missing, changed, stopped).
     std::string createdList(std::size_t *LeftOut = nullptr, std::string_view NamePrefix = {}) const;
 
-    // readers is how many long files the run reads from the disk at once: its threads, or
-    // 1 from storage where parallel reads are slower than one stream (see lists/Storage.h). Small
-    // files, and files that the page cache holds whole, are read on every core either way. 0
-    // until the run has decided, which it does on its own threads from the storage of the first
-    // file there.
+    // readers is how many long files the run lets read from the disk at once now: found by
+    // measuring as they are read (lists/StreamGovernor.h), from a few, fewer where the storage
+    // says it rotates or sits across a network (lists/Storage.h), up to the run's threads. Small
+    // files, and files that the page cache holds whole, are read on every core whatever it is.
+    // 0 until the run has decided where to start, which it does on its own threads from the
+    // storage of the first file there.
     unsigned readers() const { return m_Readers.load(std::memory_order_acquire); }
 
 private:
@@ -225,6 +229,7 @@ private:
     bool needsDiskTurn(std::size_t Index, const std::string &Name);
     bool takeDiskTurn();
     void giveDiskTurn();
+    void observeStreams();
     void workerDone();
 
     enum class Mode : std::uint8_t { None, Check, Create };
@@ -248,9 +253,9 @@ private:
     RunPlan m_Plan;
 
     std::atomic<std::size_t> m_Next{0}; // the next place in m_Plan.Order to read
-    // For the read-ahead's choice: the threads with a file in hand, and the bytes of the files
+    // For the read-ahead's choice: the threads that still take files, and the bytes of the files
     // that none has started yet.
-    std::atomic<unsigned> m_Busy{0};
+    std::atomic<unsigned> m_Taking{0};
     std::atomic<std::int64_t> m_BytesUnstarted{0};
     unsigned m_Processors = 1;
     std::atomic<bool> m_Stop{false};
@@ -263,19 +268,32 @@ private:
     bool m_SlashNames = true;
 
     std::once_flag m_Decided;
-    // From rotating or network storage only one long file is read from the disk at a time; small
-    // files and those that the page cache holds whole are read beside it (see needsDiskTurn).
-    bool m_OneStream = false;
+    // Long files that the page cache does not hold take turns to be read from the disk, as many
+    // at once as the governor allows (see needsDiskTurn); small files and those that the cache
+    // holds whole are read beside them. Guarded by m_TurnLock, as is the sample under way: its
+    // start and m_BytesDone then.
     std::mutex m_TurnLock;
     std::condition_variable m_TurnFree;
-    bool m_TurnTaken = false;
+    StreamGovernor m_Governor{1, 1};
+    unsigned m_Streaming = 0;
+    std::chrono::steady_clock::time_point m_SampleStart;
+    std::uint64_t m_SampleBytes = 0;
 
     // The rows settled since the last takeFinished, and the counts, which change together.
     mutable std::mutex m_FinishedLock;
     std::vector<std::size_t> m_Finished;
     std::array<std::size_t, kListVerdictCount> m_Counts{};
-    // Told after every verdict, under m_FinishedLock, for waitRow.
+    // Told, for waitRow, after the verdict of the row that its one waiter waits for, or after
+    // every verdict once a second waiter has come: a caller that hands the rows on in their order
+    // trails the threads closely, and a wake-up for every row would cost it and them a switch
+    // each.
     mutable std::condition_variable m_Settled;
+    static constexpr std::size_t kEveryRow = ~std::size_t(0);
+    // How long waitRow lets the threads go on before it waits for a row that they are about to
+    // settle: a few dozen small files on every core, and too short for anyone to see.
+    static constexpr std::chrono::microseconds kTrailingPause{200};
+    mutable unsigned m_Waiters = 0; // guarded by m_FinishedLock, as is
+    mutable std::size_t m_Awaited = kEveryRow;
 
     std::atomic<unsigned> m_Working{0};
     std::atomic<bool> m_Done{false};

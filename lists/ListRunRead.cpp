@@ -1,6 +1,6 @@
 // How a list run reads one file and gives its rows their verdicts: the file digest's request for
-// the row, the turns that long files take on a disk of one stream, and the verdict of each row
-// that names the file (lists/ListRun.h).
+// the row, the turn that a long file takes to be read from the disk (ListRunStreams.cpp), and the
+// verdict of each row that names the file (lists/ListRun.h).
 
 #include "lists/ListRun.h"
 
@@ -35,23 +35,7 @@ FileResult WhyNotFound(const std::string &Name)
     return FileResult::Fail(ENODEV);
 }
 
-// Where the disk takes one stream at a time, files from kStreamBytes up take turns. A smaller file
-// is a request or two: the disk seeks to it whichever reader asks, and orders the requests that
-// wait, so reading several at once loses nothing. Two long files read side by side, on the other
-// hand, send the head back and forth between them at every stretch of read-ahead.
-constexpr std::uint64_t kStreamBytes = 1 << 20;
-
 const FileResult kStopped{FileStatus::Cancelled, 0};
-
-// WhollyCached tells whether the page cache holds every byte of Name, so that reading it costs the
-// disk nothing.
-bool WhollyCached(const std::string &Name)
-{
-    LockedReadFile File;
-    if (!File.Open(Name).Succeeded())
-        return false;
-    return File.InCache(0, File.Size()) == LockedReadFile::Residence::Cached;
-}
 
 } // namespace
 
@@ -130,7 +114,7 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
         m_Mode == Mode::Check ? m_Facts[Index].SizeKnown : m_Listing.Files[Index].Inode != 0;
     Request.ReadAhead = wantsReadAhead(Size);
 
-    const bool Turn = m_OneStream && needsDiskTurn(Index, Name);
+    const bool Turn = needsDiskTurn(Index, Name);
     if (Turn && !takeDiskTurn()) {
         settle(Index, ListVerdict::Stopped);
         FileDigestResult Stopped;
@@ -183,10 +167,12 @@ bool ListRun::wantsReadAhead(std::uint64_t Size)
 {
     const auto Known = std::int64_t(Size == kSizeUnknown ? 0 : Size);
     const std::int64_t Rest = m_BytesUnstarted.fetch_sub(Known, std::memory_order_relaxed) - Known;
-    // A processor without a file of its own, or a file that the rest of the run, spread over
-    // the processors, would finish before: then the run waits for this file, and a second
-    // thread shortens it.
-    return m_Busy.load(std::memory_order_relaxed) < m_Processors ||
+    // A processor that no thread of the run will take a file to, or a file that the rest of the
+    // run, spread over the processors, would finish before: then the run waits for this file, and
+    // a second thread shortens it. The threads between two files count as busy: at the start,
+    // when they all take their first at once, the first few would otherwise see idle processors
+    // and start a reader each, threads that only take processors from the others' digests.
+    return m_Taking.load(std::memory_order_relaxed) < m_Processors ||
            (Known != 0 && Known * std::int64_t(m_Processors) > Rest);
 }
 
@@ -245,37 +231,4 @@ void ListRun::judge(std::size_t Index, const std::string &Name, const FileDigest
         settle(Index, ListVerdict::AttackFound);
     else
         settle(Index, Line.Certain ? ListVerdict::Failed : ListVerdict::Unmatched);
-}
-
-bool ListRun::needsDiskTurn(std::size_t Index, const std::string &Name)
-{
-    std::uint64_t Size = m_Rows[Index].Size.load(std::memory_order_relaxed);
-    if (Size == kSizeUnknown) {
-        struct stat Status {};
-        // Nothing there to read: the digest will tell.
-        if (::stat(Name.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
-            return false;
-        Size = std::uint64_t(Status.st_size);
-    }
-    return Size >= kStreamBytes && !WhollyCached(Name);
-}
-
-bool ListRun::takeDiskTurn()
-{
-    std::unique_lock Lock(m_TurnLock);
-    m_TurnFree.wait(Lock,
-                    [this] { return !m_TurnTaken || m_Stop.load(std::memory_order_relaxed); });
-    if (m_Stop.load(std::memory_order_relaxed))
-        return false;
-    m_TurnTaken = true;
-    return true;
-}
-
-void ListRun::giveDiskTurn()
-{
-    {
-        const std::lock_guard Lock(m_TurnLock);
-        m_TurnTaken = false;
-    }
-    m_TurnFree.notify_one();
 }

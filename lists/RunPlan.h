@@ -39,6 +39,7 @@ struct RunPlan {
 // A file below it takes a fraction of a millisecond, too short to hold up the end of a run.
 inline constexpr std::uint64_t kLongFile = std::uint64_t(1) << 20;
 
-// PlanRun plans the rows of Rows. Costs a sort of the rows of known identity, about a
-// millisecond for 10,000 rows, on the one thread that plans while the others wait.
+// PlanRun plans the rows of Rows. Costs one pass over them with a table of the files and a sort
+// of the long files alone, about a millisecond for 100,000 rows, on the one thread that plans
+// while the others wait.
 RunPlan PlanRun(std::span<const PlanFacts> Rows);

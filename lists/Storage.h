@@ -1,7 +1,9 @@
 // What kind of storage a file sits on, as far as reading many files at once is concerned. A solid
 // state disk answers several reads at once faster than one, while a rotating disk seeks between
-// them and a network file system queues them behind one another on the same link: there, one
-// stream of reads is fastest.
+// them and a network file system may queue them behind one another on the same link. What the
+// kernel says is a hint only: a virtual machine's disk says it rotates and takes many reads at
+// once. A list run therefore only starts from it, with fewer streams where more may lose, and
+// finds by measuring how many pay (lists/StreamGovernor.h).
 
 #pragma once
 

@@ -2,6 +2,7 @@
 // sha256sum accept, Stop while a slow disk is read, and reads on more than one thread.
 
 #include "lists/ListRun.h"
+#include "lists/Processors.h"
 #include "lists/RunPlan.h"
 #include "lists/Storage.h"
 #include "testsupport/OpenSSLOneShot.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -615,41 +617,125 @@ TEST_F(ListRunTest, NoSecondThreadWhileEveryProcessorHasAFile)
     EXPECT_EQ(Log.ReadWhereOpened, (std::vector<bool>{true, true, false}));
 }
 
-// From a rotating disk, long files that are not in the page cache are read one at a time. The
-// temporary folder tells which storage the test has; on any other the test says so and skips.
-TEST_F(ListRunTest, LongFilesFromARotatingDiskTakeTurns)
+// On every processor, the files that the threads take at once at the start are read on the threads
+// themselves: only the last ones, which the rest of the run would end before, get a second thread
+// that reads them ahead.
+TEST_F(ListRunTest, NoSecondThreadForTheFirstFilesOnEveryProcessor)
 {
-    if (StorageOf(Dir) != StorageKind::Rotating)
-        GTEST_SKIP() << "the temporary folder is not on a rotating disk";
+    const unsigned Processors = UsableProcessors();
+    if (Processors < 2)
+        GTEST_SKIP() << "one processor: every file is read on the run's one thread";
+    std::vector<std::string> Names;
+    for (unsigned File = 0; File < 3 * Processors; ++File) {
+        Names.push_back("f" + std::to_string(File));
+        Write(Names.back(), std::string(600 << 10, char('a' + File % 26)));
+    }
+    ReadLog Log;
+    EXPECT_EQ(Checked(true, Named(Names), Log), Names.size());
+    EXPECT_LE(std::count(Log.ReadWhereOpened.begin(), Log.ReadWhereOpened.end(), false),
+              Processors);
+}
+
+// Long files that the page cache does not hold take turns to be read, as many at once as the run
+// finds to pay: a disk that gains from company gets every thread, one whose speed halves with a
+// second stream (a rotating disk's seeks) ends with one. The disk is played by the reads' delays,
+// which depend on how many are under way; the files are dropped from the cache first, else
+// they would be read beside the turns.
+TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
+{
+    constexpr int kFiles = 96;
     ParsedChecksumList List;
-    const std::string Bytes(4 << 20, 'y');
-    for (int File = 0; File < 4; ++File) {
+    const std::string Bytes(2 << 20, 'y');
+    for (int File = 0; File < kFiles; ++File) {
         const std::string Name = "long" + std::to_string(File);
         const Descriptor Written = Descriptor::Open(Write(Name, Bytes).c_str(), O_RDONLY);
-        // Written back and dropped, so that the read must come from the disk.
         ASSERT_EQ(::fdatasync(Written.Get()), 0);
         ASSERT_EQ(::posix_fadvise(Written.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
         List.Lines.push_back(
-            DigestLine(DigestAlgorithm::SHA1, Name, DigestOf(DigestAlgorithm::SHA1, Bytes)));
+            DigestLine(DigestAlgorithm::SHA256, Name, DigestOf(DigestAlgorithm::SHA256, Bytes)));
     }
-    std::atomic<int> UnderWay{0};
-    std::atomic<int> Most{0};
     {
+        LockedReadFile Probe;
+        ASSERT_TRUE(Probe.Open(Path("long0")).Succeeded());
+        if (Probe.InCache(0, Probe.Size()) != LockedReadFile::Residence::NotCached)
+            GTEST_SKIP() << "the temporary folder's files stay in memory, or it cannot be told";
+    }
+    struct Disk {
+        const char *Name;
+        // The time one read of up to 1 MiB takes with so many under way: slow enough that the
+        // processors, however busy, are never what limits the speed.
+        std::function<std::chrono::duration<double, std::milli>(int UnderWay)> Delay;
+        bool Gains; // every thread in the end, else one
+    };
+    const std::vector<Disk> Disks = {
+        {"gains", [](int) { return 20ms; }, true},
+        // 500 MB/s alone, 330 with two, 220 with four, 140 with eight.
+        {"seeks", [](int N) { return 2ms * std::pow(N, 1.6); }, false},
+    };
+    for (const Disk &D : Disks) {
+        std::atomic<int> UnderWay{0};
+        std::mutex LogLock;
+        std::vector<int> Seen; // how many were under way at each read, in order
         ListRun Run(SlowDisk([&](std::size_t) {
             const int Now = ++UnderWay;
-            int Seen = Most.load();
-            while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
+            {
+                const std::lock_guard Lock(LogLock);
+                Seen.push_back(Now);
             }
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(D.Delay(Now));
             --UnderWay;
             return 0ms;
         }));
-        Run.startCheck(Path("SHA1SUMS"), List);
+        Run.setThreads(8);
+        Run.startCheck(Path("SHA256SUMS"), List);
         Run.wait();
-        EXPECT_EQ(Run.readers(), 1U);
-        EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size());
+        EXPECT_EQ(Run.counts().of(ListVerdict::OK), List.Lines.size()) << D.Name;
+        // The second half of the reads: every thread gaining, or mostly one seeking, a step up
+        // tried now and then aside.
+        const std::vector<int> Late(Seen.begin() + std::ptrdiff_t(Seen.size() / 2), Seen.end());
+        if (D.Gains) {
+            EXPECT_EQ(Run.readers(), 8U) << D.Name;
+            EXPECT_EQ(*std::max_element(Late.begin(), Late.end()), 8) << D.Name;
+        } else {
+            EXPECT_LE(Run.readers(), 2U) << D.Name;
+            EXPECT_GT(2 * std::count(Late.begin(), Late.end(), 1), std::ptrdiff_t(Late.size()))
+                << D.Name;
+        }
+        for (int File = 0; File < kFiles; ++File) {
+            const Descriptor Read =
+                Descriptor::Open(Path("long" + std::to_string(File)).c_str(), O_RDONLY);
+            ASSERT_EQ(::posix_fadvise(Read.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+        }
     }
-    EXPECT_EQ(Most.load(), 1);
+}
+
+// Two callers that wait for rows in turn each get theirs: the one that came first waits for a row
+// settled after the other's, whose wait ends first. A run that woke only the waiter it knew of
+// would leave the first one asleep.
+TEST_F(ListRunTest, EveryWaiterGetsItsRow)
+{
+    Write("a", "first");
+    Write("b", "second");
+    ReadLog Log;
+    std::atomic<bool> Waiting{false};
+    Log.OnOpen = [&](std::uint64_t) {
+        while (!Waiting.load())
+            std::this_thread::sleep_for(1ms);
+        // Both waits are under way by now.
+        std::this_thread::sleep_for(50ms);
+    };
+    ListRun Run(Log.wrapper());
+    Run.setThreads(1);
+    Run.startCheck(Path("SHA1SUMS"), Named({"a", "b"}));
+    std::thread Later([&] { EXPECT_EQ(Run.waitRow(1).Verdict, ListVerdict::OK); });
+    std::this_thread::sleep_for(20ms);
+    std::thread Sooner([&] {
+        Waiting.store(true);
+        EXPECT_EQ(Run.waitRow(0).Verdict, ListVerdict::OK);
+    });
+    Sooner.join();
+    Later.join();
+    Run.wait();
 }
 
 } // namespace
