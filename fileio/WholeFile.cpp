@@ -9,6 +9,8 @@ namespace {
 
 // The least that a buffer grows by when a file delivers more than its size said.
 constexpr std::uint64_t kSmallestGrowth = 4096;
+// The longest read of a watched file (WholeFileWatch).
+constexpr std::size_t kWatchedRead = std::size_t(8) << 20;
 
 WholeFile TooLarge()
 {
@@ -18,8 +20,10 @@ WholeFile TooLarge()
 // ReadToEnd reads with Read (which returns what read(2) returns) until it gives 0, starting with
 // room for Expected bytes, as ReadWholeFile promises.
 template <typename Reader>
-WholeFile ReadToEnd(Reader &&Read, std::uint64_t Expected, std::uint64_t MaximumSize)
+WholeFile ReadToEnd(Reader &&Read, std::uint64_t Expected, std::uint64_t MaximumSize,
+                    const WholeFileWatch &Watch = {})
 {
+    const bool Watched = Watch.Done || Watch.Stop;
     // One byte past the limit tells a file that has grown too long from one that just fits.
     const std::uint64_t Bound =
         MaximumSize == std::numeric_limits<std::uint64_t>::max() ? MaximumSize : MaximumSize + 1;
@@ -35,12 +39,19 @@ WholeFile ReadToEnd(Reader &&Read, std::uint64_t Expected, std::uint64_t Maximum
                 return TooLarge();
             Bytes.resize(std::size_t(std::min(Bound, Got + std::max(Got, kSmallestGrowth))));
         }
-        const ssize_t Count = Read(Bytes.data() + Got, Bytes.size() - std::size_t(Got));
+        if (Watch.Stop && Watch.Stop->load(std::memory_order_relaxed))
+            return {{FileStatus::Cancelled, 0}, {}};
+        std::size_t Room = Bytes.size() - std::size_t(Got);
+        if (Watched)
+            Room = std::min(Room, kWatchedRead);
+        const ssize_t Count = Read(Bytes.data() + Got, Room);
         if (Count < 0)
             return {FileResult::Fail(errno), {}};
         if (Count == 0)
             break;
         Got += std::uint64_t(Count);
+        if (Watch.Done)
+            Watch.Done->fetch_add(std::uint64_t(Count), std::memory_order_relaxed);
     }
     Bytes.resize(std::size_t(Got));
     return Whole;
@@ -48,12 +59,13 @@ WholeFile ReadToEnd(Reader &&Read, std::uint64_t Expected, std::uint64_t Maximum
 
 } // namespace
 
-WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize)
+WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize,
+                        const WholeFileWatch &Watch)
 {
     if (File.Size() > MaximumSize)
         return TooLarge();
     return ReadToEnd([&File](char *Buffer, std::size_t Count) { return File.Read(Buffer, Count); },
-                     File.Size(), MaximumSize);
+                     File.Size(), MaximumSize, Watch);
 }
 
 WholeFile ReadWholeStream(int Descriptor, std::uint64_t MaximumSize)

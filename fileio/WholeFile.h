@@ -6,6 +6,7 @@
 
 #include "fileio/FileAccess.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,16 @@ struct WholeFile {
 // as it was read. A caller that wants the file as it was opened asks File.CheckUnchanged and
 // compares the size afterwards. Cost: one allocation of the size at the open and a byte, and
 // doublings only for a file that grows or has no size of its own.
-WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize);
+//
+// Watch, for a file large enough to take seconds, has the bytes read so far added to Done as they
+// come and ends the read with Cancelled soon after Stop turns true: the reads are then of 8 MiB at
+// most, a tenth of a second even from a slow disk.
+struct WholeFileWatch {
+    std::atomic<std::uint64_t> *Done = nullptr;
+    const std::atomic<bool> *Stop = nullptr;
+};
+WholeFile ReadWholeFile(LockedReadFile &File, std::uint64_t MaximumSize,
+                        const WholeFileWatch &Watch = {});
 
 // ReadWholeStream reads Descriptor (a pipe, a terminal, standard input or any open file) from where
 // it stands to its end, never more than MaximumSize bytes, as ReadWholeFile does but without a size

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,15 +37,35 @@ struct FolderListing {
     std::size_t LinksOut = 0;
 };
 
+// FolderWalkOptions says how a walk runs and who watches it. The defaults walk on every usable
+// processor (lists/Processors.h), unwatched and unstoppable.
+struct FolderWalkOptions {
+    // Stop, when set and true, ends the walk soon with Stopped, keeping what was found so far.
+    const std::atomic<bool> *Stop = nullptr;
+    // Found, when set, counts the files found so far, for a window to show while it waits.
+    std::atomic<std::size_t> *Found = nullptr;
+    // Threads walks that many folders at once; 0 means UsableProcessors().
+    unsigned Threads = 0;
+    // EachFolder, when set, is called on the walking thread before each folder is read: for the
+    // tests that need a walk slow enough to watch.
+    std::function<void()> EachFolder;
+};
+
 // ListFolderFiles walks Folder. A symbolic link is followed only to a file or folder inside
 // Folder, and a folder reached twice (a link round in a circle, or to a folder listed already) is
 // listed once; links that lead out of Folder are left out. Excluded, a relative name, is left out
 // too: the list being written into the folder does not list itself. Devices, FIFOs and sockets
 // are no files to list, and neither are links that lead nowhere. Files and Problems come sorted by
-// name. Stop, when set and true, ends the walk soon with Stopped, keeping what was found so far.
+// name, the same whatever the number of threads.
 //
 // Real folders are walked before links to folders, so a folder that a link leads to is listed
-// under its own name. Each folder below is held open while its own folders are walked, one
-// descriptor per level.
+// under its own name; the links to folders are then walked one at a time, the smallest name
+// first, each with the folders below it. Several threads take folders from one stack, each folder
+// opened from the top without following any link on the way (openat2's RESOLVE_NO_SYMLINKS, or
+// one name at a time where the kernel lacks it), so a folder replaced by a link meanwhile is
+// never followed out. Only the folders being read are open: a few descriptors per thread. A
+// folder that the system shows at two places (a bind mount) is listed under the one reached first.
+FolderListing ListFolderFiles(const std::string &Folder, std::string_view Excluded,
+                              const FolderWalkOptions &Options);
 FolderListing ListFolderFiles(const std::string &Folder, std::string_view Excluded,
                               const std::atomic<bool> *Stop = nullptr);

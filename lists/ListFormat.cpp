@@ -12,6 +12,7 @@ constexpr std::string_view kSignedBegin = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr std::string_view kSignatureBegin = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view kSignatureEnd = "-----END PGP SIGNATURE-----";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kWatchEvery = 64 * 1024; // bytes parsed between looks at a ListParseWatch
 
 // The shortest digest taken for one of an unknown algorithm: 32 bits, the size of the shortest
 // checksums that tools print in hex (xxh32sum). Shorter runs of hex letters are words.
@@ -389,24 +390,37 @@ bool FollowArmour(Armour &Where, std::string_view &Line, bool &Signed)
 } // namespace
 
 ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
-                              std::string_view ListName)
+                              std::string_view ListName, const ListParseWatch &Watch)
 {
     List.Lines.clear();
     List.Signed = false;
-    if (std::memchr(Bytes.data(), 0, Bytes.size()))
-        return ListProblem::NotText;
+    // One count of the line ends spares the vector's doublings (for a million lines their peak is
+    // over 150 MB); counted by stretches, so that a Stop is heard during the count too.
+    std::size_t LineEnds = 0;
+    for (std::size_t At = 0; At < Bytes.size() && !Watch.stopAt(0); At += kWatchEvery * 256) {
+        const std::string_view Stretch = Bytes.substr(At, kWatchEvery * 256);
+        if (std::memchr(Stretch.data(), 0, Stretch.size()))
+            return ListProblem::NotText;
+        LineEnds += std::size_t(std::count(Stretch.begin(), Stretch.end(), '\n'));
+    }
     // Lists written on Windows may open with the UTF-8 byte order mark.
     if (Bytes.starts_with(kByteOrderMark))
         Bytes.remove_prefix(kByteOrderMark.size());
-    // One count of the line ends spares the vector's doublings, each of which would hold the old
-    // and the new array at once: for a million lines that peak alone is over 150 MB.
-    List.Lines.reserve(std::size_t(std::count(Bytes.begin(), Bytes.end(), '\n')) + 1);
+    List.Lines.reserve(LineEnds + 1);
 
     GnuForms Forms;
     Armour Where = Armour::Outside;
     bool AnyDigest = false;
     std::uint32_t Number = 0;
+    std::size_t NextWatch = 0;
     for (std::size_t At = 0; At < Bytes.size();) {
+        if (At >= NextWatch) {
+            if (Watch.stopAt(At)) {
+                List = ParsedChecksumList();
+                return ListProblem::Stopped;
+            }
+            NextWatch = At + kWatchEvery;
+        }
         const char *End =
             static_cast<const char *>(std::memchr(Bytes.data() + At, '\n', Bytes.size() - At));
         const std::size_t Length = End ? std::size_t(End - Bytes.data()) - At : Bytes.size() - At;

@@ -40,6 +40,7 @@
 #include "digest/FileDigest.h"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -88,14 +89,32 @@ enum class ListProblem : std::uint8_t {
     NotText,
     // Text, but not one line gives a digest of any algorithm (Lines holds the malformed ones).
     NoChecksumLines,
+    // The parse was stopped (ListParseWatch::Stop) before its end; Lines is then empty.
+    Stopped,
 };
 
 // ParseChecksumList reads the whole of Bytes into List, replacing what List held; ListName is the
 // list file's name (a path or the name alone; empty when there is none), which may name the
 // algorithm of its lines. A list of a million lines takes well under a second, and about 150
 // bytes per line beside each name's own.
+//
+// Watch lets a window show how far the parse of a list of millions of lines has come and stop it:
+// the bytes parsed so far are stored in Parsed every 64 KiB or so, and the parse ends with Stopped
+// and no lines soon after Stop turns true. Either may be null.
+struct ListParseWatch {
+    std::atomic<std::uint64_t> *Parsed = nullptr;
+    const std::atomic<bool> *Stop = nullptr;
+
+    // stopAt stores At in Parsed and tells whether Stop asks to stop.
+    bool stopAt(std::size_t At) const
+    {
+        if (Parsed)
+            Parsed->store(At, std::memory_order_relaxed);
+        return Stop && Stop->load(std::memory_order_relaxed);
+    }
+};
 ListProblem ParseChecksumList(std::string_view Bytes, ParsedChecksumList &List,
-                              std::string_view ListName = {});
+                              std::string_view ListName = {}, const ListParseWatch &Watch = {});
 
 // ListNameAlgorithm is what a list's or digest file's name (a path or the name alone) says of
 // its algorithm: the algorithm of the table it names, or in Foreign the name of one outside the

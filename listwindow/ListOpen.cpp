@@ -1,10 +1,8 @@
 #include "listwindow/ListOpen.h"
 
 #include "fileio/FileAccess.h"
-#include "fileio/WholeFile.h"
 #include "gui/Application.h"
 #include "gui/ErrorReason.h"
-#include "gui/FileFailure.h"
 #include "gui/Kitbox.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OpenDialog.h"
@@ -12,6 +10,7 @@
 #include "lists/FolderFiles.h"
 #include "lists/ListFormat.h"
 #include "listwindow/ListPlace.h"
+#include "listwindow/ListPreparation.h"
 #include "listwindow/ListWindow.h"
 #include "listwindow/SignaturePanel.h"
 #include "platform/Platform.h"
@@ -29,10 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A list larger than this is no list that anyone published: a million lines of SHA-256 take
-// about 100 MB.
-constexpr std::uint64_t kLargestList = std::uint64_t(2) << 30;
 
 QString Quoted(const QByteArray &Name)
 {
@@ -58,19 +53,14 @@ QByteArray AbsoluteName(const QByteArray &Name)
     return Result + Name;
 }
 
-// ReadWholeList reads the list Name into Bytes; the reason, ready to show, when it cannot. Its
-// type is asked first: a folder, a FIFO or a device is never opened.
-std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
+// ListTypeProblem says why Name, by its type, is no list to read: missing, a folder, a FIFO or a
+// device, which is never opened; nothing when it is a regular file.
+std::optional<QString> ListTypeProblem(const QByteArray &Name)
 {
     const bool Swedish = IsSwedish();
-    const auto CannotRead = [&](const FileResult &Result) {
-        return IIf(Swedish, QStringLiteral("Listan %1 kunde inte läsas: %2."),
-                   QStringLiteral("The list %1 could not be read: %2."))
-            .arg(Quoted(Name), FileFailureReason(Result));
-    };
     struct stat Info {};
     if (Name.isEmpty() || Name.contains('\0') || ::stat(Name.constData(), &Info) != 0)
-        return CannotRead(FileResult::Fail(Name.isEmpty() ? ENOENT : errno));
+        return ListReadFailureText(Name, FileResult::Fail(Name.isEmpty() ? ENOENT : errno));
     if (S_ISDIR(Info.st_mode))
         return IIf(Swedish,
                    QStringLiteral("%1 är en mapp, inte en lista med kontrollsummor. Välj listan "
@@ -85,41 +75,18 @@ std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
                    QStringLiteral("%1 is no regular file (but a FIFO, a device or a socket), so "
                                   "it was not read as a list."))
             .arg(Quoted(Name));
-    LockedReadFile File;
-    const std::string Path = Name.toStdString();
-    if (const FileResult Opened = File.Open(Path); !Opened.Succeeded())
-        return CannotRead(Opened);
-    WholeFile Read = ReadWholeFile(File, kLargestList);
-    if (Read.Result.Status == FileStatus::TooLarge)
-        // Past the limit only by growing since the open: a list that changed as it was read.
-        return CannotRead(File.Size() > kLargestList ? FileResult::Fail(EFBIG)
-                                                     : FileResult{FileStatus::Changed, 0});
-    if (!Read.Result.Succeeded())
-        return CannotRead(Read.Result);
-    Bytes = std::move(Read.Bytes);
-    if (const FileResult Unchanged = File.CheckUnchanged(Path);
-        !Unchanged.Succeeded() || Bytes.size() != File.Size())
-        return CannotRead(Unchanged.Succeeded() ? FileResult{FileStatus::Changed, 0} : Unchanged);
     return std::nullopt;
 }
 
-// ListProblemText says why the bytes of Name are no list.
-QString ListProblemText(ListProblem Problem, const QByteArray &Name)
+// ReadWholeList reads the list Name into Bytes; the reason, ready to show, when it cannot. Its
+// type is asked first: a folder, a FIFO or a device is never opened.
+std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
 {
-    const bool Swedish = IsSwedish();
-    if (Problem == ListProblem::NotText)
-        return IIf(Swedish,
-                   QStringLiteral("%1 är ingen lista med kontrollsummor: den innehåller binära "
-                                  "data, inte text."),
-                   QStringLiteral("%1 is not a checksum list: it holds binary data, not text."))
-            .arg(Quoted(Name));
-    return IIf(Swedish,
-               QStringLiteral("%1 är ingen lista med kontrollsummor: ingen rad i den har "
-                              "formen \"kontrollsumma  filnamn\" eller \"SHA256 (filnamn) = "
-                              "kontrollsumma\"."),
-               QStringLiteral("%1 is not a checksum list: none of its lines reads \"digest  "
-                              "file name\" or \"SHA256 (file name) = digest\"."))
-        .arg(Quoted(Name));
+    if (std::optional<QString> Problem = ListTypeProblem(Name))
+        return Problem;
+    if (const FileResult Read = ReadListFile(Name, Bytes); !Read.Succeeded())
+        return ListReadFailureText(Name, Read);
+    return std::nullopt;
 }
 
 TfrmList *ShowWindow(ListJob Job)
@@ -184,24 +151,18 @@ TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName,
                           const QList<QByteArray> &Keyrings)
 {
     const QByteArray Name = AbsoluteName(ListName);
-    std::string Bytes;
-    if (const std::optional<QString> Failure = ReadWholeList(Name, Bytes)) {
-        ShowError(Owner, *Failure, QString());
-        return nullptr;
-    }
-    ListJob Job;
-    Job.What = ListJob::Kind::Check;
-    Job.ListName = Name;
-    if (const ListProblem Problem = ParseChecksumList(Bytes, Job.List, Name.toStdString());
-        Problem != ListProblem::None) {
-        ShowError(Owner, ListProblemText(Problem, Name), QString());
+    if (const std::optional<QString> Problem = ListTypeProblem(Name)) {
+        ShowError(Owner, *Problem, QString());
         return nullptr;
     }
     bool Refused = false;
-    Job.Signature =
-        PrepareListSignature(Owner, Name, std::move(Bytes), Job.List, Keyrings, Refused);
+    std::shared_ptr<ListSignatureJob> Keys = LoadListKeyrings(Owner, Keyrings, Refused);
     if (Refused)
         return nullptr;
+    ListJob Job;
+    Job.What = ListJob::Kind::Check;
+    Job.ListName = Name;
+    Job.Preparation = ListPreparation::ForCheck(Name, std::move(Keys));
     return ShowWindow(std::move(Job));
 }
 
@@ -235,23 +196,6 @@ std::optional<QByteArray> ListableFolder(QWidget *Owner, const QByteArray &Folde
     return Folder;
 }
 
-// KeepOnly leaves in Listing only the files and problems at or below the names in Only (relative
-// to the folder); an empty Only keeps everything.
-void KeepOnly(FolderListing &Listing, const QList<QByteArray> &Only)
-{
-    if (Only.isEmpty())
-        return;
-    const auto Kept = [&Only](const std::string &Name) {
-        const QByteArray Bytes = QByteArray::fromStdString(Name);
-        return std::any_of(Only.begin(), Only.end(), [&](const QByteArray &Top) {
-            return Bytes == Top || Bytes.startsWith(Top + '/');
-        });
-    };
-    std::erase_if(Listing.Files, [&](const FolderFile &File) { return !Kept(File.Name); });
-    std::erase_if(Listing.Problems,
-                  [&](const FolderProblem &Problem) { return !Kept(Problem.Name); });
-}
-
 } // namespace
 
 TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
@@ -273,19 +217,8 @@ TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &FolderName,
     Job.Folder = *Folder;
     Job.ListName = *ListName;
     Job.Algorithm = *Algorithm;
-    Job.Listing = ListFolderFiles(Folder->toStdString(), RelativeName(*Folder, *ListName));
-    KeepOnly(Job.Listing, Only);
-    if (Job.Listing.Files.empty() && Job.Listing.Problems.empty()) {
-        ShowError(Owner,
-                  IIf(IsSwedish(),
-                      QStringLiteral("I mappen %1 finns inga filer att lista. Ingen lista "
-                                     "skrevs."),
-                      QStringLiteral("The folder %1 holds no files to list. No list was "
-                                     "written."))
-                      .arg(Quoted(*Folder)),
-                  QString());
-        return nullptr;
-    }
+    Job.Preparation =
+        ListPreparation::ForCreate(*Folder, *Algorithm, RelativeName(*Folder, *ListName), Only);
     return ShowWindow(std::move(Job));
 }
 

@@ -1,7 +1,10 @@
 // The ways into the list window: the File menu's two commands, the command line's --check and
-// --create, and files dropped on a list window. Each reads and tests what it was given before a
-// window opens, so that bad input gives an error box, names what is wrong, and opens nothing and
-// writes nothing.
+// --create, and files dropped on a list window. Each tests what it can see at once before a
+// window opens (the list's name and type, the keyrings; the folder, the algorithm and the new
+// list's place), so that such bad input gives an error box, names what is wrong, and opens
+// nothing and writes nothing. The list's contents and the folder's files are read once the window
+// is open (ListPreparation.h): a list found unreadable there, or to be no list, gives its box over
+// the window, which then closes.
 //
 // A list is read whole, under the shared lock that every read of the program takes; what is not
 // a regular file (a folder, a FIFO, a device) is refused by its type before anything is opened,
@@ -26,18 +29,19 @@ inline constexpr char kCreateSwitch[] = "--create";
 // keys stored in the program's keyring folder.
 inline constexpr char kKeyringSwitch[] = "--keyring";
 
-// OpenCheckWindow reads the list ListName (bytes, relative to the working folder or absolute),
-// verifies its signature against the stored keys and those of Keyrings, and opens a window that
-// checks it. Null, after an error box over Owner, when the list cannot be read or holds no
-// checksum line, or a keyring is no keyring.
+// OpenCheckWindow opens a window that reads the list ListName (bytes, relative to the working
+// folder or absolute), verifies its signature against the stored keys and those of Keyrings, and
+// checks it. Null, after an error box over Owner, when the list is missing, no regular file, or a
+// keyring is no keyring.
 TfrmList *OpenCheckWindow(QWidget *Owner, const QByteArray &ListName,
                           const QList<QByteArray> &Keyrings = {});
 
 // OpenCreateWindow lists the folder Folder: it asks for the algorithm (unless Algorithm is given),
 // then for the new list's name, by default SHA1SUMS or SHA256SUMS in the folder, asks before
-// replacing a file of that name, and opens a window that digests the files and writes the list.
-// Only, when given, keeps to these names below Folder (and the files below them): the files that
-// were dropped. Null when the user gave up or the folder cannot be read (after an error box).
+// replacing a file of that name, and opens a window that walks the folder, digests its files and
+// writes the list. Only, when given, keeps to these names below Folder (and the files below them):
+// the files that were dropped. Null when the user gave up or the folder is none (after an error
+// box); a folder without a file to list says so over the window, which then closes.
 TfrmList *OpenCreateWindow(QWidget *Owner, const QByteArray &Folder,
                            std::optional<DigestAlgorithm> Algorithm = std::nullopt,
                            const QList<QByteArray> &Only = {});

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -17,15 +18,6 @@ constexpr std::array<ListVerdict, kListVerdictCount> kVerdictOrder{
     ListVerdict::AttackFound, ListVerdict::Failed,  ListVerdict::Unmatched,  ListVerdict::Changed,
     ListVerdict::Unreadable,  ListVerdict::Missing, ListVerdict::NotChecked, ListVerdict::Stopped,
     ListVerdict::Pending,     ListVerdict::OK};
-
-constexpr std::array<std::uint8_t, kListVerdictCount> RankOfVerdict()
-{
-    std::array<std::uint8_t, kListVerdictCount> Rank{};
-    for (std::size_t Place = 0; Place < kVerdictOrder.size(); ++Place)
-        Rank[std::size_t(kVerdictOrder[Place])] = std::uint8_t(Place);
-    return Rank;
-}
-constexpr std::array<std::uint8_t, kListVerdictCount> kRank = RankOfVerdict();
 
 // Every verdict has its place, and only one.
 static_assert(
@@ -123,7 +115,24 @@ ListRowModel::ListRowModel(const ListRun &Run, std::vector<FolderProblem> Extra,
 
 int ListRowModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : int(m_order.size());
+    return Parent.isValid() ? 0 : int(std::min(m_shown, m_order.size()));
+}
+
+void ListRowModel::showFirst(std::size_t Count)
+{
+    m_shown = Count;
+}
+
+bool ListRowModel::showMore(std::size_t Count)
+{
+    const std::size_t Shown = std::size_t(rowCount());
+    if (Shown == m_order.size())
+        return false;
+    const std::size_t Then = std::min(m_order.size(), Shown + Count);
+    beginInsertRows({}, int(Shown), int(Then - 1));
+    m_shown = Then;
+    endInsertRows();
+    return Then < m_order.size();
 }
 
 int ListRowModel::columnCount(const QModelIndex &Parent) const
@@ -260,20 +269,34 @@ QString ListRowModel::rowText(int Row) const
 
 void ListRowModel::sortRows()
 {
-    // A counting sort by rank keeps the list's order within each group.
-    std::array<std::size_t, kListVerdictCount + 1> Start{};
-    const auto RankOf = [this](std::size_t Index) {
-        return kRank[std::size_t(Index < m_verdicts.size() ? m_verdicts[Index]
-                                                           : ListVerdict::Unreadable)];
-    };
-    const std::size_t Rows = m_verdicts.size() + m_extra.size();
-    for (std::size_t Index = 0; Index < Rows; ++Index)
-        ++Start[RankOf(Index) + 1];
-    for (std::size_t Rank = 1; Rank < Start.size(); ++Rank)
-        Start[Rank] += Start[Rank - 1];
+    // A counting sort by verdict, the groups in the order of kVerdictOrder, keeps the list's order
+    // within each group. It is the window's one walk of every row on each tick that brought
+    // verdicts: four counts side by side and no test in the loops keep ten million rows near
+    // 20 ms. The walk's problems count as Unreadable, after the run's rows.
+    const std::size_t Runs = m_verdicts.size();
+    const std::size_t Rows = Runs + m_extra.size();
+    const ListVerdict *Verdicts = m_verdicts.data();
+    std::array<std::array<std::size_t, kListVerdictCount>, 4> Counts{};
+    std::size_t Index = 0;
+    for (; Index + 4 <= Runs; Index += 4)
+        for (std::size_t Lane = 0; Lane < 4; ++Lane)
+            ++Counts[Lane][std::size_t(Verdicts[Index + Lane])];
+    for (; Index < Runs; ++Index)
+        ++Counts[0][std::size_t(Verdicts[Index])];
+    Counts[0][std::size_t(ListVerdict::Unreadable)] += m_extra.size();
+    std::array<std::uint32_t, kListVerdictCount> Next{};
+    std::size_t At = 0;
+    for (const ListVerdict Verdict : kVerdictOrder) {
+        Next[std::size_t(Verdict)] = std::uint32_t(At);
+        for (const auto &Lane : Counts)
+            At += Lane[std::size_t(Verdict)];
+    }
     m_order.resize(Rows);
-    for (std::size_t Index = 0; Index < Rows; ++Index)
-        m_order[Start[RankOf(Index)]++] = std::uint32_t(Index);
+    std::uint32_t *Order = m_order.data();
+    for (Index = 0; Index < Runs; ++Index)
+        Order[Next[std::size_t(Verdicts[Index])]++] = std::uint32_t(Index);
+    for (; Index < Rows; ++Index)
+        Order[Next[std::size_t(ListVerdict::Unreadable)]++] = std::uint32_t(Index);
 }
 
 void ListRowModel::refresh(ListRun &Run)
@@ -295,13 +318,15 @@ void ListRowModel::refresh(ListRun &Run)
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList Before = persistentIndexList();
-    std::vector<std::uint32_t> Where(m_order.size());
     std::vector<std::uint32_t> ListOf;
     ListOf.reserve(std::size_t(Before.size()));
     for (const QModelIndex &Kept : Before)
         ListOf.push_back(m_order[std::size_t(Kept.row())]);
     sortRows();
-    for (std::size_t Row = 0; Row < m_order.size(); ++Row)
+    // Where each row went, for the rows that the view keeps (its selection, its current row): a
+    // map of every row, made only when there are such rows, since for ten million it is 40 MB.
+    std::vector<std::uint32_t> Where(Before.isEmpty() ? 0 : m_order.size());
+    for (std::size_t Row = 0; Row < Where.size(); ++Row)
         Where[m_order[Row]] = std::uint32_t(Row);
     QModelIndexList After;
     After.reserve(Before.size());

@@ -45,6 +45,15 @@ public:
     // belong and lets the view repaint the sizes, which the run learns while rows wait.
     void refresh(ListRun &Run);
 
+    // allRows is the number of rows, shown or not yet; rowCount the number the view is shown.
+    // showFirst, before the model is given to a view, shows only the first Count rows, and
+    // showMore shows up to Count more, true while some are still not shown: a view's setup is
+    // linear in the rows (a tenth of a second for ten million), and a window that gives it a table
+    // of millions a slice at a time keeps answering meanwhile. Every row is shown by default.
+    std::size_t allRows() const { return m_order.size(); }
+    void showFirst(std::size_t Count);
+    bool showMore(std::size_t Count);
+
     // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
@@ -74,6 +83,7 @@ private:
     std::vector<ListVerdict> m_verdicts;
     std::vector<std::uint32_t> m_order;
     std::vector<QString> m_notes;
+    std::size_t m_shown = ~std::size_t(0); // the rows the view is shown, from the first
 };
 
 // CountText writes Number with the grouping of the program's language: "1,234" and "1 234".

@@ -12,6 +12,7 @@
 #include "gui/ShownName.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPlace.h"
+#include "listwindow/ListPreparation.h"
 #include "listwindow/ListTable.h"
 #include "listwindow/SignaturePanel.h"
 
@@ -40,9 +41,6 @@
 
 namespace {
 
-// The bar counts in thousandths: finer than any screen shows it, coarse enough for an int.
-constexpr int kBarSteps = 1000;
-
 // WindowAccessible makes a list window a window to screen readers, named by its title: a plain
 // top-level widget would be a nameless filler to them, where the user expects a frame as every
 // other window is.
@@ -68,39 +66,21 @@ TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
         return true;
     }();
     (void)Accessible;
-    std::vector<FolderProblem> Unreached;
-    if (m_job.What == ListJob::Kind::Check) {
-        m_run.startCheck(m_job.ListName.toStdString(), std::move(m_job.List));
-    } else {
-        Unreached = std::move(m_job.Listing.Problems);
-        m_linksOut = m_job.Listing.LinksOut;
-        m_run.startCreate(m_job.Folder.toStdString(), std::move(m_job.Listing), m_job.Algorithm);
-    }
-    m_clock.start();
-    m_rows = std::make_unique<ListRowModel>(m_run, std::move(Unreached),
-                                            m_job.What == ListJob::Kind::Create);
     SetUpControls();
     m_timer.setInterval(kListRefreshEvery);
     connect(&m_timer, &QTimer::timeout, this, [this] { RunHandler([this] { Refresh(); }); });
     m_timer.start();
-    // The end is shown as soon as it comes, not at the next tick: on a list that takes a second,
-    // a tick late would be a tenth of the time.
-    m_run.setOnFinished([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                RunHandler([this] {
-                    if (m_state != State::Done)
-                        Refresh();
-                });
-            },
-            Qt::QueuedConnection);
-    });
-    Refresh();
+    m_clock.start();
+    if (preparing())
+        StartPreparing();
+    else
+        StartAtOnce();
 }
 
 TfrmList::~TfrmList()
 {
+    // The preparation's thread may be starting the run: it ends first.
+    m_job.Preparation.reset();
     m_run.setOnFinished({});
     m_timer.stop();
     m_run.stop();
@@ -158,10 +138,6 @@ void TfrmList::SetUpControls()
     Bar->addWidget(btnStop);
     auto *Layout = new QVBoxLayout(this);
     Layout->addWidget(lblList);
-    if (m_job.Signature) {
-        pnlSignature = new SignaturePanel(m_job.Signature, *m_rows, m_run.list(), this);
-        Layout->addWidget(pnlSignature);
-    }
     Layout->addWidget(tblRows, 1);
     Layout->addLayout(Bar);
     Layout->addWidget(lblSummary);
@@ -184,7 +160,6 @@ void TfrmList::SetUpTable()
     const bool Swedish = IsSwedish();
     tblRows = new ListTableView(this);
     tblRows->setObjectName(QStringLiteral("tblRows"));
-    tblRows->setModel(m_rows.get());
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tblRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -221,10 +196,10 @@ void TfrmList::setOnClosed(std::function<void(bool Succeeded)> OnClosed)
 
 bool TfrmList::succeeded() const
 {
-    if (m_state != State::Done)
+    if (m_state != State::Done || !m_rows)
         return false;
     const ListCounts Counts = m_run.counts();
-    const bool EveryRowOK = Counts.of(ListVerdict::OK) == std::size_t(m_rows->rowCount());
+    const bool EveryRowOK = Counts.of(ListVerdict::OK) == std::size_t(m_rows->allRows());
     return EveryRowOK && (m_job.What == ListJob::Kind::Check || m_written);
 }
 
@@ -234,8 +209,10 @@ void TfrmList::btnStopClick()
         close();
         return;
     }
-    if (m_state == State::Running) {
+    if (m_state == State::Running || m_state == State::Preparing) {
         m_state = State::Stopping;
+        if (preparing())
+            m_job.Preparation->stop();
         m_run.stop();
         btnStop->setEnabled(false);
     }
@@ -247,6 +224,11 @@ void TfrmList::closeEvent(QCloseEvent *Event)
     // the window is deleted.
     m_run.stop();
     m_timer.stop();
+    if (preparing()) {
+        m_job.Preparation->stop();
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteWhenPrepared = true;
+    }
     if (m_onClosed)
         std::exchange(m_onClosed, {})(succeeded());
     QWidget::closeEvent(Event);
@@ -257,7 +239,7 @@ QString TfrmList::CountsText() const
     const bool Swedish = IsSwedish();
     const bool Creating = m_job.What == ListJob::Kind::Create;
     const ListCounts Counts = m_run.counts();
-    const std::size_t Unreached = std::size_t(m_rows->rowCount()) - Counts.Rows;
+    const std::size_t Unreached = std::size_t(m_rows->allRows()) - Counts.Rows;
     const std::size_t Files = Counts.Rows + Unreached;
     QStringList Parts;
     // Swedish words that agree with their number take a form for one (SwedishOne).
@@ -295,7 +277,7 @@ bool TfrmList::NothingRead() const
 {
     const ListCounts Counts = m_run.counts();
     return Counts.Rows == Counts.of(ListVerdict::NotChecked) &&
-           std::size_t(m_rows->rowCount()) == Counts.Rows;
+           std::size_t(m_rows->allRows()) == Counts.Rows;
 }
 
 QString TfrmList::ProgressText() const
@@ -316,6 +298,10 @@ QString TfrmList::ProgressText() const
 
 void TfrmList::Refresh()
 {
+    if (!m_rows) {
+        RefreshPreparation();
+        return;
+    }
     const bool Ended = m_run.finished();
     m_rows->refresh(m_run);
     const std::uint64_t Total = m_run.bytesTotal();
@@ -400,7 +386,7 @@ void TfrmList::Finish()
         else
             WriteList(std::move(Prepared));
         if (m_written) {
-            const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->rowCount()) - Counts.Rows);
+            const std::size_t LeftOut = m_leftOut + (std::size_t(m_rows->allRows()) - Counts.Rows);
             Lines << WrittenListText(m_job.ListName, LeftOut, m_linksOut);
         } else {
             Lines << m_notWritten;
@@ -454,6 +440,8 @@ void TfrmList::WriteList(std::optional<PreparedList> Prepared)
 
 void TfrmList::CopySelectedRows()
 {
+    if (!m_rows)
+        return;
     QModelIndexList Selected = tblRows->selectionModel()->selectedRows();
     if (Selected.isEmpty())
         return;

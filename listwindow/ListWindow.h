@@ -19,8 +19,14 @@
 // - Dropping one checksum list on the window checks it in a window of its own; dropping files
 //   and folders lists them (ListOpen.cpp).
 //
-// The ways in are in ListOpen.h: they read and test the list, or ask for the algorithm and the
-// new list's name, before a window opens, so bad input gives an error box and no window.
+// - The window opens at once. What its run needs is made first on a thread of its own
+//   (ListPreparation.h): the list read and parsed, or the folder walked, with the bytes read or
+//   the files found shown meanwhile; Stop, Esc and closing end that too. A list that turns out
+//   unreadable or to be no list gives its error box over the window, which then closes.
+//
+// The ways in are in ListOpen.h: they test the list's name and type and the keyrings, or ask for
+// the algorithm and the new list's name, before a window opens, so bad input that shows at once
+// gives an error box and no window.
 
 #pragma once
 
@@ -38,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+class ListPreparation;
 class QLabel;
 class SignaturePanel;
 struct ListSignatureJob;
@@ -63,6 +70,9 @@ struct ListJob {
     // Check: the list's OpenPGP signature as verified, when it has one or keyrings were named
     // (listwindow/SignaturePanel.h); the panel above the table shows it.
     std::shared_ptr<ListSignatureJob> Signature;
+    // When set, the window gets List (and Signature) or Listing from it, on its own thread, and
+    // starts the run only then; without it they are given here whole.
+    std::shared_ptr<ListPreparation> Preparation;
 };
 
 class TfrmList : public QWidget {
@@ -102,6 +112,18 @@ protected:
 
 private:
     void SetUpControls();
+    // StartPreparing starts the job's preparation, StartAtOnce the run of a job given whole;
+    // Begin shows Rows, whose run has started.
+    void StartPreparing();
+    void StartAtOnce();
+    void Begin(std::unique_ptr<ListRowModel> Rows);
+    void ShowMoreRows();
+    // The preparation (ListWindowPrepare.cpp): its progress, its end, and a window stopped or
+    // closed before its run began.
+    void RefreshPreparation();
+    void Prepared();
+    void FinishUnstarted();
+    bool preparing() const { return m_job.Preparation != nullptr; }
     void SetUpTable();
     void PlaceOnScreen();
     bool succeeded() const;
@@ -113,10 +135,14 @@ private:
     // NothingRead tells whether the job had no file to read: a list of no checkable line.
     bool NothingRead() const;
 
+    // The bar counts in thousandths: finer than any screen shows it, coarse enough for an int.
+    static constexpr int kBarSteps = 1000;
+
     enum class State {
-        Running,  // the run reads files
-        Stopping, // asked to stop; the run ends its reads
-        Done,     // the run has ended and the outcome is shown
+        Preparing, // the list is read or the folder walked; no run yet
+        Running,   // the run reads files
+        Stopping,  // asked to stop; the run ends its reads
+        Done,      // the run has ended and the outcome is shown
     };
     State m_state = State::Running;
 
@@ -133,6 +159,9 @@ private:
     // Why a new list was not written, when it was not.
     QString m_notWritten;
     std::function<void(bool)> m_onClosed;
+    // Closed while preparing: deleted once the preparation has ended, which it does soon.
+    bool m_deleteWhenPrepared = false;
+    int m_shownStep = -1; // the preparation's step that the progress shows
     // The new list being built off the window's thread from the run's rows: last, so that it is
     // waited for before the run goes.
     std::unique_ptr<PreparingList> m_preparing;

@@ -84,11 +84,8 @@ bool DebianHoldsKey(const ListSignatureJob &Job)
     return FindKey(LoadKeyringFile(Job.DebianKeys).Keys, V.Fingerprint) != nullptr;
 }
 
-std::shared_ptr<ListSignatureJob> PrepareListSignature(QWidget *Owner, const QByteArray &Name,
-                                                       std::string Bytes,
-                                                       const ParsedChecksumList &List,
-                                                       const QList<QByteArray> &Keyrings,
-                                                       bool &Refused)
+std::shared_ptr<ListSignatureJob> LoadListKeyrings(QWidget *Owner,
+                                                   const QList<QByteArray> &Keyrings, bool &Refused)
 {
     Refused = false;
     auto Job = std::make_shared<ListSignatureJob>();
@@ -101,19 +98,36 @@ std::shared_ptr<ListSignatureJob> PrepareListSignature(QWidget *Owner, const QBy
         }
         Job->KeyringKeys.insert(Job->KeyringKeys.end(), Loaded.Keys.begin(), Loaded.Keys.end());
     }
-    Job->ListName = Name;
     Job->Keyrings = Keyrings;
     Job->KeyFolder = KeyFolder();
     Job->DebianKeys = kDebianRoleKeys;
+    return Job;
+}
+
+std::shared_ptr<ListSignatureJob> FinishListSignature(std::shared_ptr<ListSignatureJob> Job,
+                                                      const QByteArray &Name, std::string Bytes,
+                                                      const ParsedChecksumList &List)
+{
+    Job->ListName = Name;
     for (const ListLine &Line : List.Lines)
         if (Line.Kind == ListLineKind::Digest)
             Job->DigestLines.push_back(Line.LineNumber);
     Job->ListBytes = std::move(Bytes);
-    if (Keyrings.isEmpty() && !IsInlineSigned(Job->ListBytes) &&
+    if (Job->Keyrings.isEmpty() && !IsInlineSigned(Job->ListBytes) &&
         SignatureBeside(Name.toStdString()).empty())
         return nullptr;
     Job->verify();
     return Job;
+}
+
+std::shared_ptr<ListSignatureJob> PrepareListSignature(QWidget *Owner, const QByteArray &Name,
+                                                       std::string Bytes,
+                                                       const ParsedChecksumList &List,
+                                                       const QList<QByteArray> &Keyrings,
+                                                       bool &Refused)
+{
+    std::shared_ptr<ListSignatureJob> Job = LoadListKeyrings(Owner, Keyrings, Refused);
+    return Job ? FinishListSignature(std::move(Job), Name, std::move(Bytes), List) : nullptr;
 }
 
 SignaturePanel::SignaturePanel(std::shared_ptr<ListSignatureJob> Job, ListRowModel &Rows,

@@ -52,6 +52,16 @@ std::shared_ptr<ListSignatureJob> PrepareListSignature(QWidget *Owner, const QBy
                                                        const QList<QByteArray> &Keyrings,
                                                        bool &Refused);
 
+// LoadListKeyrings and FinishListSignature are PrepareListSignature in two halves, for a window
+// that reads its list on a thread of its own: the keyrings first, on the window's thread, since a
+// keyring that is no keyring gives an error box and no window; then, on any thread, the list's
+// bytes and lines, and the verification (which runs gpgv).
+std::shared_ptr<ListSignatureJob>
+LoadListKeyrings(QWidget *Owner, const QList<QByteArray> &Keyrings, bool &Refused);
+std::shared_ptr<ListSignatureJob> FinishListSignature(std::shared_ptr<ListSignatureJob> Job,
+                                                      const QByteArray &Name, std::string Bytes,
+                                                      const ParsedChecksumList &List);
+
 // SignatureVerdictText is the verdict of Job as the panel shows it.
 QString SignatureVerdictText(const ListSignatureJob &Job);
 

@@ -8,6 +8,7 @@
 #include "fileio/WholeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -532,6 +533,29 @@ TEST(WholeFileTest, ReadsToTheEndWhateverTheSizeSaid)
     const WholeFile Read = ReadWholeFile(Status, 1 << 20);
     EXPECT_EQ(Read.Result.Status, FileStatus::Done);
     EXPECT_NE(Read.Bytes.find("Name:"), std::string::npos);
+}
+
+// A watched read counts what it has read and ends Cancelled, with nothing, once it is stopped.
+TEST(WholeFileTest, WatchedReadCountsAndStops)
+{
+    const Folder Dir;
+    const std::string Name = Dir / "large";
+    Put(Name, std::string(20 << 20, 'w'));
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<bool> Stop{false};
+    LockedReadFile File;
+    ASSERT_TRUE(File.Open(Name).Succeeded());
+    const WholeFile Read = ReadWholeFile(File, 1 << 30, {&Done, &Stop});
+    EXPECT_EQ(Read.Result.Status, FileStatus::Done);
+    EXPECT_EQ(Read.Bytes.size(), std::size_t(20 << 20));
+    EXPECT_EQ(Done.load(), std::uint64_t(20 << 20));
+
+    Stop = true;
+    LockedReadFile Again;
+    ASSERT_TRUE(Again.Open(Name).Succeeded());
+    const WholeFile Stopped = ReadWholeFile(Again, 1 << 30, {nullptr, &Stop});
+    EXPECT_EQ(Stopped.Result.Status, FileStatus::Cancelled);
+    EXPECT_TRUE(Stopped.Bytes.empty());
 }
 
 // A pipe has no size to start from and delivers in pieces: the stream is read whole up to the

@@ -6,6 +6,7 @@
 
 #include "testsupport/TempFolder.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <string>
@@ -377,6 +378,26 @@ TEST(ListFormat, NoList)
         EXPECT_EQ(List.Lines.size(), Case.Rows) << Case.Bytes;
         EXPECT_FALSE(List.Signed);
     }
+}
+
+// A watched parse says how far it has come and, stopped, gives no lines; unstopped it reads as an
+// unwatched one does.
+TEST(ListFormat, WatchedParse)
+{
+    std::string Bytes;
+    for (int Line = 0; Line < 20000; ++Line)
+        Bytes += kSha1 + "  file" + std::to_string(Line) + '\n';
+    std::atomic<std::uint64_t> Parsed{0};
+    std::atomic<bool> Stop{false};
+    ParsedChecksumList List;
+    ASSERT_EQ(ParseChecksumList(Bytes, List, "SHA1SUMS", {&Parsed, &Stop}), ListProblem::None);
+    EXPECT_EQ(List.Lines.size(), 20000u);
+    EXPECT_GT(Parsed.load(), Bytes.size() - 70 * 1024);
+    EXPECT_LE(Parsed.load(), Bytes.size());
+
+    Stop = true;
+    EXPECT_EQ(ParseChecksumList(Bytes, List, "SHA1SUMS", {&Parsed, &Stop}), ListProblem::Stopped);
+    EXPECT_TRUE(List.Lines.empty());
 }
 
 TEST(ListFormat, FormatsAsGnuWrites)

@@ -6,6 +6,7 @@
 #include "fileio/FileAccess.h"
 #include "gui/ErrorReason.h"
 #include "listwindow/ListOpen.h"
+#include "listwindow/ListPreparation.h"
 #include "listwindow/tests/ListWindowProbe.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/FileLock.h"
@@ -33,11 +34,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -551,6 +555,157 @@ private slots:
         QVERIFY(!Window);
     }
 
+    // While the folder is walked (slowly here: each folder takes 20 ms) the window shows how many
+    // files were found so far, in the program's language and with its grouping of digits. Stop,
+    // Esc and closing end the walk; nothing is written and the old list stays as it was.
+    void stopWhileWalking_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("found");   // what the summary reads while walking
+        QTest::addColumn<QString>("stopped"); // and once stopped
+        const QString English = u"^[1-9][0-9,]* files? found$"_qs;
+        const QString Swedish = u"^[1-9][0-9\u00a0 ]* (filer hittade|fil hittad)$"_qs;
+        QTest::newRow("Stop") << u"Stop"_qs << u"/ENGLISH"_qs << English
+                              << u"Stopped. No list was written."_qs;
+        QTest::newRow("Esc, Swedish")
+            << u"Esc"_qs << u"/SWEDISH"_qs << Swedish << u"Stoppad. Ingen lista skrevs."_qs;
+        QTest::newRow("close") << u"close"_qs << u"/ENGLISH"_qs << English << QString();
+    }
+    void stopWhileWalking()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, language);
+        QFETCH(QString, found);
+        QFETCH(QString, stopped);
+        platform::setCommandLineParameters(QStringList{language});
+        const auto Reset = qScopeGuard([] { platform::setCommandLineParameters({}); });
+        constexpr int kFolders = 200;
+        for (int Folder = 0; Folder < kFolders; ++Folder) {
+            const QString Name = QStringLiteral("d%1").arg(Folder);
+            QVERIFY(QDir(m_folder->path()).mkdir(Name));
+            QVERIFY(WriteFile(m_folder->filePath(Name + u"/f"_qs), "f"));
+        }
+        const QString ListName = m_folder->filePath("SHA256SUMS");
+        QVERIFY(WriteFile(ListName, "an old list\n"));
+        std::atomic<int> Walked{0};
+        FolderWalkOptions Slow;
+        Slow.Threads = 2;
+        Slow.EachFolder = [&Walked] {
+            ++Walked;
+            QThread::msleep(20);
+        };
+        ListJob Job;
+        Job.What = ListJob::Kind::Create;
+        Job.Folder = QFile::encodeName(m_folder->path());
+        Job.ListName = QFile::encodeName(ListName);
+        Job.Algorithm = DigestAlgorithm::SHA256;
+        Job.Preparation = ListPreparation::ForCreate(Job.Folder, Job.Algorithm, "SHA256SUMS", {},
+                                                     std::move(Slow));
+        BoxRecorder Boxes;
+        QPointer<TfrmList> Window = new TfrmList(std::move(Job));
+        Window->show();
+        const QRegularExpression Found(found);
+        QVERIFY(
+            QTest::qWaitFor([&] { return Found.match(Window->lblSummary->text()).hasMatch(); }));
+        QElapsedTimer Clock;
+        Clock.start();
+        if (how == u"close") {
+            Window->close();
+            QTRY_VERIFY(!Window);
+        } else {
+            if (how == u"Esc")
+                QTest::keyClick(Window->tblRows, Qt::Key_Escape);
+            else
+                QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+            QVERIFY(WaitFinished(Window, 2000));
+            QCOMPARE(Window->lblSummary->text(), stopped);
+        }
+        QVERIFY2(Clock.elapsed() < 1000, qPrintable(QString::number(Clock.elapsed())));
+        QVERIFY2(Walked < kFolders, qPrintable(QString::number(Walked)));
+        QCOMPARE(ReadFile(ListName), "an old list\n");
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{u"SHA256SUMS"_qs});
+        QCOMPARE(Boxes.count(), 0);
+        if (Window) {
+            // Once stopped, the button closes the window.
+            QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!Window);
+        }
+    }
+
+    // A folder without a file to list says so in a box over the window, which then closes; no
+    // list is written.
+    void createFromEmptyFolder()
+    {
+        QVERIFY(QDir(m_folder->path()).mkdir("empty"));
+        const QString Folder = m_folder->filePath("empty");
+        BoxRecorder Boxes;
+        ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
+        QPointer<TfrmList> Window = OpenCreateWindow(nullptr, QFile::encodeName(Folder));
+        QVERIFY(Window);
+        QTRY_COMPARE(Boxes.count(), 1);
+        QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
+        QVERIFY2(Boxes.box().text.contains(u"holds no files to list"_qs),
+                 qPrintable(Boxes.box().text));
+        QTRY_VERIFY(ListWindows().isEmpty());
+        QVERIFY(QDir(Folder).isEmpty());
+    }
+
+    // A list to check opens its window before it is read, which says that it reads the list; Stop
+    // then ends the reading, with no box, and the button closes the window.
+    void stopWhileReadingTheList()
+    {
+        QByteArray List;
+        for (int Line = 0; Line < 300000; ++Line)
+            List += Sha1("x") + "  missing" + QByteArray::number(Line) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        BoxRecorder Boxes;
+        QPointer<TfrmList> Window = OpenCheckWindow(nullptr, QFile::encodeName(ListName));
+        QVERIFY(Window);
+        QVERIFY2(Window->lblSummary->text().startsWith(u"Reading the "_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QVERIFY(WaitFinished(Window, 5000));
+        QVERIFY2(Window->lblSummary->text().startsWith(u"Stopped."_qs),
+                 qPrintable(Window->lblSummary->text()));
+        QCOMPARE(Boxes.count(), 0);
+        QCOMPARE(ReadFile(ListName), List);
+        QTest::mouseClick(Window->btnStop, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+    }
+
+    // A table of millions of rows reaches its view a slice at a time: the view sees the rows shown
+    // so far, in the table's order, while the counts are of every row.
+    void rowsShownInSlices()
+    {
+        QByteArray List;
+        for (int Line = 0; Line < 10; ++Line)
+            List += Sha1("x") + "  missing" + QByteArray::number(Line) + '\n';
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        ListJob Job = CheckJob(ListName);
+        ListRun Run;
+        Run.startCheck(Job.ListName.toStdString(), std::move(Job.List));
+        Run.wait();
+        ListRowModel Rows(Run, {}, false);
+        Rows.showFirst(3);
+        QTableView View;
+        View.setModel(&Rows);
+        QCOMPARE(View.model()->rowCount(), 3);
+        QCOMPARE(Rows.allRows(), std::size_t(10));
+        QVERIFY(Rows.showMore(4));
+        QCOMPARE(View.model()->rowCount(), 7);
+        QVERIFY(!Rows.showMore(4));
+        QCOMPARE(View.model()->rowCount(), 10);
+        QVERIFY(!Rows.showMore(4));
+        for (int Row = 0; Row < 10; ++Row)
+            QCOMPARE(Rows.index(Row, ListRowModel::NameColumn).data().toString(),
+                     QStringLiteral("missing%1").arg(Row));
+    }
+
     // While a slow disk holds the run, the table can be selected and copied, and a screen reader
     // reads it as a table with its headers.
     void readableWhileRunning()
@@ -707,24 +862,31 @@ private slots:
         QVERIFY(!Cell->tableCellInterface()->isSelected());
     }
 
-    // Bad input gives one clear error box, and no window and no file.
+    // Bad input gives one clear error box, and leaves no window and no file.
     void badInput_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("binary") << u"binary"_qs << u"it holds binary data, not text"_qs;
-        QTest::newRow("no checksum lines") << u"text"_qs << u"none of its lines reads"_qs;
-        QTest::newRow("folder") << u"folder"_qs << u"is a folder, not a checksum list"_qs;
-        QTest::newRow("FIFO") << u"fifo"_qs << u"is no regular file"_qs;
-        QTest::newRow("locked") << u"locked"_qs << u"another program is using it"_qs;
-        QTest::newRow("missing") << u"missing"_qs << u"could not be read"_qs;
+        // What the name and type show gives its box before a window opens; what only reading the
+        // list shows gives it over the window, which then closes.
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("binary") << u"binary"_qs << u"it holds binary data, not text"_qs << false;
+        QTest::newRow("no checksum lines") << u"text"_qs << u"none of its lines reads"_qs << false;
+        QTest::newRow("empty") << u"empty"_qs << u"none of its lines reads"_qs << false;
+        QTest::newRow("folder") << u"folder"_qs << u"is a folder, not a checksum list"_qs << true;
+        QTest::newRow("FIFO") << u"fifo"_qs << u"is no regular file"_qs << true;
+        QTest::newRow("locked") << u"locked"_qs << u"another program is using it"_qs << false;
+        QTest::newRow("missing") << u"missing"_qs << u"could not be read"_qs << true;
     }
     void badInput()
     {
         QFETCH(QString, kind);
         QFETCH(QString, says);
+        QFETCH(bool, atOnce);
         const QString Name = m_folder->filePath("list");
-        if (kind == u"binary")
+        if (kind == u"empty")
+            QVERIFY(WriteFile(Name, ""));
+        else if (kind == u"binary")
             QVERIFY(WriteFile(Name, Sha1("a") + "  a\n" + QByteArray("\0\x01\x02", 3)));
         else if (kind == u"text" || kind == u"locked")
             QVERIFY(WriteFile(Name, "hello\nworld\n"));
@@ -738,11 +900,12 @@ private slots:
         const QStringList Before = QDir(m_folder->path()).entryList(QDir::AllEntries);
 
         BoxRecorder Boxes;
-        QVERIFY(!OpenCheckWindow(nullptr, QFile::encodeName(Name)));
-        QCOMPARE(Boxes.count(), 1);
+        QPointer<TfrmList> Window = OpenCheckWindow(nullptr, QFile::encodeName(Name));
+        QCOMPARE(Window.isNull(), atOnce);
+        QTRY_COMPARE(Boxes.count(), 1);
         QCOMPARE(Boxes.box().icon, QMessageBox::Critical);
         QVERIFY2(Boxes.box().text.contains(says), qPrintable(Boxes.box().text));
-        QVERIFY(ListWindows().isEmpty());
+        QTRY_VERIFY(ListWindows().isEmpty());
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries), Before);
     }
 
