@@ -669,8 +669,10 @@ TEST_F(ListRunTest, LongFilesFromTheDiskTakeAsManyTurnsAsPay)
     };
     const std::vector<Disk> Disks = {
         {"gains", [](int) { return 20ms; }, true},
-        // 500 MB/s alone, 330 with two, 220 with four, 140 with eight.
-        {"seeks", [](int N) { return 2ms * std::pow(N, 1.6); }, false},
+        // 125 MB/s alone, 83 with two, 55 with four, 36 with eight: slow enough that a processor
+        // starved by other programs' work, which makes more streams look better than they are,
+        // still adds little to a read's time.
+        {"seeks", [](int N) { return 8ms * std::pow(N, 1.6); }, false},
     };
     for (const Disk &D : Disks) {
         std::atomic<int> UnderWay{0};
