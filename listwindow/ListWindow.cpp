@@ -171,8 +171,6 @@ void TfrmList::SetUpTable()
     tblRows->verticalHeader()->setDefaultSectionSize(tblRows->fontMetrics().height() + 6);
     tblRows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tblRows->horizontalHeader()->setStretchLastSection(true);
-    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
-    tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
     tblRows->setAccessibleName(IIf(Swedish, QStringLiteral("Filer"), QStringLiteral("Files")));
     // Tab leaves the table for the button, as in every dialog, instead of walking its cells.
     tblRows->setTabKeyNavigation(false);

@@ -68,6 +68,9 @@ void TfrmList::Begin(std::unique_ptr<ListRowModel> Rows)
         ShowMoreRows();
     }
     tblRows->setModel(m_rows.get());
+    // The header takes its sections' widths from the model it is given, so they are set after it.
+    tblRows->setColumnWidth(ListRowModel::NameColumn, 320);
+    tblRows->setColumnWidth(ListRowModel::SizeColumn, 80);
     if (m_job.Signature) {
         pnlSignature = new SignaturePanel(m_job.Signature, *m_rows, m_run.list(), this);
         static_cast<QVBoxLayout *>(layout())->insertWidget(1, pnlSignature);

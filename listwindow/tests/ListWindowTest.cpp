@@ -1086,6 +1086,8 @@ private slots:
         QVERIFY(WaitFinished(Window));
         QVERIFY(WaitUntilActive(*Window));
         QVERIFY(Window->screen()->availableGeometry().contains(Window->geometry()));
+        // Room for the names, which a model given after the widths were set would take away.
+        QCOMPARE(Window->tblRows->columnWidth(ListRowModel::NameColumn), 320);
 
         Window->tblRows->setFocus();
         QTest::keyClick(Window->tblRows, Qt::Key_Tab);
