@@ -4,6 +4,7 @@
 
 #include "bench/Sections.h"
 #include "digest/SHA256.h"
+#include "digest/SHAKitbox.h"
 #include "gui/Application.h"
 #include "lists/ListRun.h"
 #include "lists/Processors.h"
@@ -16,10 +17,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -231,8 +234,110 @@ std::function<double()> FloorRun(const ListFolder &Folder)
     };
 }
 
+// OnEveryCore times Work, run on Cores threads at once, by the wall clock from before the first
+// starts to after the last ends; Work gets the number of its thread.
+double OnEveryCore(unsigned Cores, const std::function<void(unsigned)> &Work)
+{
+    return WallSeconds([&] {
+        std::vector<std::thread> Threads;
+        Threads.reserve(Cores);
+        for (unsigned Core = 0; Core < Cores; ++Core)
+            Threads.emplace_back(Work, Core);
+        for (std::thread &Thread : Threads)
+            Thread.join();
+    });
+}
+
+// CopyRun reads every file of Folder on Cores threads at once, each thread taking the next file
+// and reading it to the end in reads of 64 KiB (as the file digest reads for itself) into a buffer
+// of its own, without hashing: what the copy out of the page cache alone costs every core.
+std::function<double()> CopyRun(const ListFolder &Folder, unsigned Cores)
+{
+    return [&Folder, Cores] {
+        std::atomic<std::size_t> Next{0};
+        const auto Files = std::size_t(Folder.files());
+        return OnEveryCore(Cores, [&](unsigned) {
+            std::vector<char> Buffer(64 << 10);
+            for (std::size_t Number = Next++; Number < Files; Number = Next++) {
+                char Name[32];
+                std::snprintf(Name, sizeof Name, "/f%06zu.bin", Number);
+                const int Fd = ::open((Folder.path() + Name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (Fd < 0)
+                    continue;
+                while (::read(Fd, Buffer.data(), Buffer.size()) > 0) {
+                }
+                ::close(Fd);
+            }
+        });
+    };
+}
+
+// SharedEngineRun hashes Bytes in memory as EngineRun (or Sha256EngineRun) does, split over
+// Cores threads at once: what the machine gives the engine on every core at that moment, which
+// the one thread of the limit does not see while other programs share the machine.
+std::function<double()> SharedEngineRun(DigestAlgorithm Algorithm,
+                                        const std::vector<std::uint8_t> &Buffer, std::size_t Bytes,
+                                        unsigned Cores)
+{
+    return [Algorithm, &Buffer, Bytes, Cores] {
+        std::atomic<std::uint32_t> Sink{0};
+        const double Time = OnEveryCore(Cores, [&](unsigned) {
+            const std::size_t Share = Bytes / Cores;
+            if (Algorithm == DigestAlgorithm::SHA256) {
+                TSHA256Context C;
+                SHA256Init(C);
+                for (std::size_t Done = 0; Done < Share; Done += kBuffer)
+                    SHA256Update(C, Buffer.data(), kBuffer);
+                TSHA256Digest D;
+                SHA256Final(C, D);
+                Sink += D[0];
+            } else {
+                TSHA1Context C;
+                SHA1Init(C);
+                for (std::size_t Done = 0; Done < Share; Done += kBuffer)
+                    SHA1Update(C, Buffer.data(), kBuffer);
+                TSHA1Digest D;
+                SHA1Final(C, D);
+                Sink += D[0];
+            }
+        });
+        g_Sink = Sink.load();
+        return Time;
+    };
+}
+
+// AgainstCopy prints the engine's check (contestant 0) against the limit of cores that copy each
+// piece out of the page cache before they digest it: the copy on every core (contestant Copy),
+// then the cores sharing the engine's time in memory (contestant Engine), one after the other,
+// round by round. The copy is processor time of the core that digests: a read ahead on another
+// core only takes that core from a digest. Then the same with the engine on every core at once
+// (contestant Shared) in place of the cores sharing one thread's time: the machine as other
+// programs leave it to the run, which tells the engine's own losses from theirs.
+void AgainstCopy(const Standings &S, std::size_t Engine, std::size_t Copy, std::size_t Shared,
+                 unsigned Cores)
+{
+    const auto Print = [&](const char *Name, const auto &Compute, const char *What) {
+        std::vector<double> Limits, Ratios;
+        for (std::size_t R = 0; R < S.Times[0].size(); ++R) {
+            Limits.push_back(S.Times[Copy][R] + Compute(R));
+            Ratios.push_back(Limits.back() / S.Times[0][R]);
+        }
+        std::printf("   %-28s %10.0f %12s   (%s)\n", Name,
+                    S.Contestants[0].Bytes / Median(Limits) / 1e6, "", What);
+        std::printf("   %-28s %10s %11.2fx   of it\n", "list engine", "", Median(Ratios));
+    };
+    char What[96];
+    std::snprintf(What, sizeof What, "the copy on every core, then %u x the engine", Cores);
+    Print(
+        "limit with the copy", [&](std::size_t R) { return S.Times[Engine][R] / Cores; }, What);
+    Print(
+        "the machine as shared", [&](std::size_t R) { return S.Times[Shared][R]; },
+        "the copy, then the engine, on every core at once");
+}
+
 // ManyFiles checks a folder of 60 files of 32 MiB, cached, with SHA-1 (the collision check on)
-// and SHA-256, against Cores times the engine in memory.
+// and SHA-256, against Cores times the engine in memory, and against the limit that copying the
+// files out of the page cache on the same cores leaves.
 void ManyFiles(const Options &O, const std::vector<std::uint8_t> &Buffer, unsigned Cores)
 {
     const ListFolder Folder(O.Dir, {{60, std::size_t(32) << 20}});
@@ -242,19 +347,30 @@ void ManyFiles(const Options &O, const std::vector<std::uint8_t> &Buffer, unsign
     }
     const auto Bytes = std::size_t(Folder.bytes());
     std::printf("   60 files of 32 MiB, cached; SHA1SUMS\n");
+    const Contestant Copy{"copy out of the page cache", Folder.bytes(), CopyRun(Folder, Cores)};
     const Standings S1 =
         Contest({{"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA1))},
-                 {"SHA1Update in memory", Folder.bytes(), EngineRun(Buffer, Bytes)}},
+                 {"SHA1Update in memory", Folder.bytes(), EngineRun(Buffer, Bytes)},
+                 Copy,
+                 {"SHA1Update on every core", Folder.bytes(),
+                  SharedEngineRun(DigestAlgorithm::SHA1, Buffer, Bytes, Cores)}},
                 O.Runs);
-    if (S1.Ok)
+    if (S1.Ok) {
         AgainstLimit(S1, 1, Cores);
+        AgainstCopy(S1, 1, 2, 3, Cores);
+    }
     std::printf("   the same folder; SHA256SUMS\n");
     const Standings S256 =
         Contest({{"list engine", Folder.bytes(), CheckRun(Folder.list(DigestAlgorithm::SHA256))},
-                 {"SHA256Update in memory", Folder.bytes(), Sha256EngineRun(Buffer, Bytes)}},
+                 {"SHA256Update in memory", Folder.bytes(), Sha256EngineRun(Buffer, Bytes)},
+                 Copy,
+                 {"SHA256Update on every core", Folder.bytes(),
+                  SharedEngineRun(DigestAlgorithm::SHA256, Buffer, Bytes, Cores)}},
                 O.Runs);
-    if (S256.Ok)
+    if (S256.Ok) {
         AgainstLimit(S256, 1, Cores);
+        AgainstCopy(S256, 1, 2, 3, Cores);
+    }
     if (!S1.Ok || !S256.Ok)
         std::printf("   a contestant failed; skipped\n");
 }
