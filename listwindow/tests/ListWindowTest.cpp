@@ -5,6 +5,7 @@
 #include "listwindow/ListWindow.h"
 #include "fileio/FileAccess.h"
 #include "gui/ErrorReason.h"
+#include "listwindow/ListDisposal.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPreparation.h"
 #include "listwindow/tests/ListWindowProbe.h"
@@ -43,8 +44,10 @@
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -553,6 +556,49 @@ private slots:
         QTest::mouseClick(Window->btnStop, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!Window);
+    }
+
+    // A window closed while its run's thread is in a read is deleted at once: the thread ends
+    // its read and the run is freed on a thread of their own, which WaitForDisposals waits for.
+    void closeWhileReading()
+    {
+        const QByteArray Content(4096, 'x');
+        QVERIFY(WriteFile(m_folder->filePath("f"), Content));
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, Sha1(Content) + "  f\n"));
+        // Each read is held until the test lets it go (or ten seconds have passed).
+        struct Gate {
+            std::mutex Lock;
+            std::condition_variable Changed;
+            bool Open = false;
+            int Held = 0;
+        };
+        const auto Reads = std::make_shared<Gate>();
+        const auto Held = SlowDisk([Reads](std::size_t) {
+            std::unique_lock Lock(Reads->Lock);
+            ++Reads->Held;
+            Reads->Changed.notify_all();
+            Reads->Changed.wait_for(Lock, std::chrono::seconds(10), [&] { return Reads->Open; });
+            --Reads->Held;
+            return std::chrono::milliseconds(0);
+        });
+        const auto HeldNow = [&] {
+            const std::lock_guard Lock(Reads->Lock);
+            return Reads->Held;
+        };
+        QPointer<TfrmList> Window = SlowWindow(CheckJob(ListName), Held);
+        QVERIFY(QTest::qWaitFor([&] { return HeldNow() > 0; }));
+        Window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+        QCOMPARE(HeldNow(), 1);
+        {
+            const std::lock_guard Lock(Reads->Lock);
+            Reads->Open = true;
+        }
+        Reads->Changed.notify_all();
+        WaitForDisposals();
+        QCOMPARE(HeldNow(), 0);
     }
 
     // While the folder is walked (slowly here: each folder takes 20 ms) the window shows how many
