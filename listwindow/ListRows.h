@@ -3,9 +3,9 @@
 // million lines costs the window a few bytes a row.
 //
 // Rows that are not OK come first, grouped by their verdict in the order of kVerdictOrder, then
-// the rows still waiting, then the OK rows; within a group, the list's order. The order is worked
-// out again by a counting sort whenever verdicts came (refresh, from the window's timer): linear
-// in the rows, well under a millisecond for 100,000. The view's selection follows its rows
+// the rows still waiting, then the OK rows; within a group, the list's order. Only the rows whose
+// verdicts came move (refresh, from the window's timer), from group to group (RowGroups.h), so a
+// tick costs the rows that moved, not the rows of the list. The view's selection follows its rows
 // through every move, so a user who selected rows to copy keeps them while the run goes on.
 //
 // Names are shown as gui/ShownName.h shows them, so that names that differ never look alike; a
@@ -19,6 +19,7 @@
 
 #include "lists/FolderFiles.h"
 #include "lists/ListRun.h"
+#include "listwindow/RowGroups.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -50,7 +51,7 @@ public:
     // showMore shows up to Count more, true while some are still not shown: a view's setup is
     // linear in the rows (a tenth of a second for ten million), and a window that gives it a table
     // of millions a slice at a time keeps answering meanwhile. Every row is shown by default.
-    std::size_t allRows() const { return m_order.size(); }
+    std::size_t allRows() const { return m_groups.size(); }
     void showFirst(std::size_t Count);
     bool showMore(std::size_t Count);
 
@@ -65,12 +66,11 @@ public:
 private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
     // rows.
-    std::size_t listIndex(int Row) const { return m_order[std::size_t(Row)]; }
+    std::size_t listIndex(int Row) const { return m_groups.at(std::size_t(Row)); }
     QByteArray nameBytes(std::size_t Index) const;
     QString nameText(std::size_t Index) const;
     QString sizeText(std::size_t Index) const;
     QString resultText(std::size_t Index) const;
-    void sortRows();
 
     // algorithmText is what a checked row's verdict names: the algorithm that matched, the
     // candidates tried, or the algorithm not checked; empty when there is nothing to name.
@@ -81,7 +81,7 @@ private:
     bool m_creating;
     // The verdict of every run row as the table last showed it, and the rows in shown order.
     std::vector<ListVerdict> m_verdicts;
-    std::vector<std::uint32_t> m_order;
+    RowGroups m_groups;
     std::vector<QString> m_notes;
     std::size_t m_shown = ~std::size_t(0); // the rows the view is shown, from the first
 };
