@@ -219,14 +219,14 @@ QString ListRowModel::resultText(std::size_t Index) const
         Text +=
             IIf(IsSwedish(), QStringLiteral(" (läst med / för \\, som i en lista från Windows)"),
                 QStringLiteral(" (read with / for \\, as in a list from Windows)"));
-    if (Index < m_notes.size() && !m_notes[Index].isEmpty())
-        return Text.isEmpty() ? m_notes[Index] : Text + QStringLiteral(" - ") + m_notes[Index];
+    if (const QString Note = noteText(Index); !Note.isEmpty())
+        return Text.isEmpty() ? Note : Text + QStringLiteral(" - ") + Note;
     return Text;
 }
 
-void ListRowModel::setRowNotes(std::vector<QString> Notes)
+void ListRowModel::setRowNotes(RowNote Note)
 {
-    m_notes = std::move(Notes);
+    m_note = std::move(Note);
     if (m_groups.size() != 0)
         emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, ResultColumn));
 }
@@ -246,8 +246,7 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
         return Tip.isEmpty() ? QVariant() : Tip;
     }
     if (Role == Qt::ForegroundRole && Index.column() == ResultColumn) {
-        const std::size_t Row = listIndex(Index.row());
-        if (Row < m_notes.size() && !m_notes[Row].isEmpty())
+        if (!noteText(listIndex(Index.row())).isEmpty())
             return QColor(0x80, 0x00, 0x00);
         return {};
     }

@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ListRowModel : public QAbstractTableModel {
@@ -58,10 +59,12 @@ public:
     // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
-    // setRowNotes gives each row of the run, by its index in the list, a note that its result
-    // shows after it, in maroon ("OK - NOT SIGNED"): the list's signature does not vouch for it.
-    // An empty note, or none, leaves the row as it is.
-    void setRowNotes(std::vector<QString> Notes);
+    // setRowNotes has Note give each row of the run, by its index in the list, a note that its
+    // result shows after it, in maroon ("OK - NOT SIGNED"): the list's signature does not vouch
+    // for it. An empty note, or no Note, leaves the row as it is. Note is asked as a row is shown,
+    // so that the rows of a signed list of millions are not marked all at once.
+    using RowNote = std::function<QString(std::size_t Index)>;
+    void setRowNotes(RowNote Note);
 
 private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
@@ -71,6 +74,10 @@ private:
     QString nameText(std::size_t Index) const;
     QString sizeText(std::size_t Index) const;
     QString resultText(std::size_t Index) const;
+    QString noteText(std::size_t Index) const
+    {
+        return m_note && Index < m_verdicts.size() ? m_note(Index) : QString();
+    }
 
     // algorithmText is what a checked row's verdict names: the algorithm that matched, the
     // candidates tried, or the algorithm not checked; empty when there is nothing to name.
@@ -82,7 +89,7 @@ private:
     // The verdict of every run row as the table last showed it, and the rows in shown order.
     std::vector<ListVerdict> m_verdicts;
     RowGroups m_groups;
-    std::vector<QString> m_notes;
+    RowNote m_note;
     std::size_t m_shown = ~std::size_t(0); // the rows the view is shown, from the first
 };
 
