@@ -1252,8 +1252,31 @@ private slots:
         ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
         DropOn(First, Folder);
         QTRY_COMPARE(ListWindows().size(), 3);
-        QVERIFY(WaitFinished(NewWindow({First, Second})));
+        TfrmList *Third = NewWindow({First, Second});
+        QVERIFY(WaitFinished(Third));
         QCOMPARE(ReadFile(Folder + "/SHA256SUMS"), Sha256("b") + "  b\n");
+
+        // A file longer than what is read to tell whether it is a list: a list is checked whole,
+        // a text of no checksum line is listed.
+        QByteArray Long, Text;
+        for (int Line = 0; Line < 3000; ++Line) {
+            Long += Sha1("a") + "  a\n";
+            Text += "no digest on this line of text\n";
+        }
+        QVERIFY(WriteFile(m_folder->filePath("LONG.sha1"), Long));
+        QVERIFY(WriteFile(m_folder->filePath("text"), Text));
+        DropOn(First, m_folder->filePath("LONG.sha1"));
+        QTRY_COMPARE(ListWindows().size(), 4);
+        TfrmList *Fourth = NewWindow({First, Second, Third});
+        QVERIFY(WaitFinished(Fourth));
+        QCOMPARE(Fourth->lblSummary->text(), u"3,000 files: 3,000 OK."_qs);
+        DropOn(First, m_folder->filePath("text"));
+        QTRY_COMPARE(ListWindows().size(), 5);
+        TfrmList *Fifth = NewWindow({First, Second, Third, Fourth});
+        QVERIFY(WaitFinished(Fifth));
+        QVERIFY2(Fifth->lblList->text().startsWith(u"New list"_qs),
+                 qPrintable(Fifth->lblList->text()));
+        QCOMPARE(Shown(*Fifth), (QList{qMakePair(u"text"_qs, u"listed"_qs)}));
     }
 };
 
