@@ -312,7 +312,7 @@ void ListRowModel::refresh(ListRun &Run)
     ListOf.reserve(std::size_t(Before.size()));
     for (const QModelIndex &Kept : Before)
         ListOf.push_back(m_groups.at(std::size_t(Kept.row())));
-    m_groups.move(Moves);
+    m_groups.move(std::move(Moves));
     QModelIndexList After;
     After.reserve(Before.size());
     for (qsizetype Kept = 0; Kept < Before.size(); ++Kept) {

@@ -65,9 +65,8 @@ std::size_t RowGroups::placeOf(std::uint32_t Row, std::uint8_t Group) const
            std::size_t(std::lower_bound(Rows.begin(), Rows.end(), Row) - Rows.begin());
 }
 
-void RowGroups::remove(Chunks &Group, std::vector<std::uint32_t> Rows)
+void RowGroups::remove(Chunks &Group, const std::vector<std::uint32_t> &Rows)
 {
-    std::sort(Rows.begin(), Rows.end());
     // Chunk by chunk, each chunk touched once: the rows of Rows that fall in it go in one pass.
     for (auto Next = Rows.begin(); Next != Rows.end();) {
         std::vector<std::uint32_t> &Chunk = Group.Each[chunkOf(Group, *Next)];
@@ -82,9 +81,8 @@ void RowGroups::remove(Chunks &Group, std::vector<std::uint32_t> Rows)
                   [](const std::vector<std::uint32_t> &Chunk) { return Chunk.empty(); });
 }
 
-void RowGroups::insert(Chunks &Group, std::vector<std::uint32_t> Rows)
+void RowGroups::insert(Chunks &Group, const std::vector<std::uint32_t> &Rows)
 {
-    std::sort(Rows.begin(), Rows.end());
     if (Group.Each.empty())
         Group.Each.emplace_back();
     std::vector<std::vector<std::uint32_t>> Each;
@@ -117,8 +115,11 @@ void RowGroups::insert(Chunks &Group, std::vector<std::uint32_t> Rows)
     Group.Each.swap(Each);
 }
 
-void RowGroups::move(const std::vector<Move> &Moves)
+void RowGroups::move(std::vector<Move> Moves)
 {
+    // One sort of the moves, and every group's rows in and out come in order.
+    std::sort(Moves.begin(), Moves.end(),
+              [](const Move &A, const Move &B) { return A.Row < B.Row; });
     std::vector<std::vector<std::uint32_t>> Out(m_groups.size()), In(m_groups.size());
     for (const Move &Each : Moves) {
         Out[Each.From].push_back(Each.Row);
@@ -126,9 +127,9 @@ void RowGroups::move(const std::vector<Move> &Moves)
     }
     for (std::size_t Group = 0; Group < m_groups.size(); ++Group) {
         if (!Out[Group].empty())
-            remove(m_groups[Group], std::move(Out[Group]));
+            remove(m_groups[Group], Out[Group]);
         if (!In[Group].empty())
-            insert(m_groups[Group], std::move(In[Group]));
+            insert(m_groups[Group], In[Group]);
     }
     recount();
 }

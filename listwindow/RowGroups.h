@@ -32,7 +32,7 @@ public:
     // placeOf is where Row, which is in Group, is shown.
     std::size_t placeOf(std::uint32_t Row, std::uint8_t Group) const;
     // move moves every row of Moves from its group to its new one; a row moves at most once.
-    void move(const std::vector<Move> &Moves);
+    void move(std::vector<Move> Moves);
 
 private:
     struct Chunks {
@@ -41,8 +41,9 @@ private:
         std::size_t Size = 0;
     };
     std::size_t chunkOf(const Chunks &Group, std::uint32_t Row) const;
-    void remove(Chunks &Group, std::vector<std::uint32_t> Rows);
-    void insert(Chunks &Group, std::vector<std::uint32_t> Rows);
+    // Rows in the list's order.
+    void remove(Chunks &Group, const std::vector<std::uint32_t> &Rows);
+    void insert(Chunks &Group, const std::vector<std::uint32_t> &Rows);
     void recount();
 
     std::size_t m_chunkRows;
