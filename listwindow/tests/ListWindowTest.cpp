@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -803,6 +804,50 @@ private slots:
                  qPrintable(Window->prgBytes->format()));
         QTest::mouseClick(Window->btnStop, Qt::LeftButton);
         QVERIFY(WaitFinished(Window, 2000));
+    }
+
+    // Rows that the user selected stay selected, and the current row stays current, while their
+    // verdicts come and they move to their groups: the failed ones first, the OK ones last.
+    void selectionFollowsItsRows()
+    {
+        QByteArray List;
+        for (int File = 0; File < 60; ++File) {
+            const QByteArray Name = "file " + QByteArray::number(File).rightJustified(2, '0');
+            QVERIFY(WriteNamed(QFile::encodeName(m_folder->path()) + '/' + Name, Name));
+            List += Sha1(File % 3 == 0 ? "other" : Name) + "  " + Name + '\n';
+        }
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        QPointer<TfrmList> Window =
+            SlowWindow(CheckJob(ListName),
+                       SlowDisk([](std::size_t) { return std::chrono::milliseconds(20); }));
+        QVERIFY(WaitUntilActive(*Window));
+        QTRY_VERIFY(Window->tblRows->model()->rowCount() == 60);
+        // Rows still waiting, among them some that will fail and some that will be OK.
+        const QAbstractItemModel &Rows = *Window->tblRows->model();
+        QSet<QString> Chosen;
+        QString Current;
+        for (int Row = 59; Row >= 0 && Chosen.size() < 6; Row -= 7) {
+            if (!Rows.index(Row, ListRowModel::ResultColumn).data().toString().isEmpty())
+                continue;
+            Window->tblRows->selectionModel()->select(
+                Rows.index(Row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            Chosen << Rows.index(Row, 0).data().toString();
+            if (Current.isEmpty()) {
+                Window->tblRows->selectionModel()->setCurrentIndex(Rows.index(Row, 0),
+                                                                   QItemSelectionModel::NoUpdate);
+                Current = Rows.index(Row, 0).data().toString();
+            }
+        }
+        QVERIFY2(Chosen.size() >= 3, "the run ended before rows could be chosen");
+        QVERIFY(WaitFinished(Window, 10000));
+        QSet<QString> Selected;
+        for (const QModelIndex &Row : Window->tblRows->selectionModel()->selectedRows())
+            Selected << Row.data().toString();
+        QCOMPARE(Selected, Chosen);
+        QCOMPARE(Window->tblRows->currentIndex().data().toString(), Current);
+        QCOMPARE(ResultCount(*Window, u"FAILED: another digest"_qs), 20);
+        QCOMPARE(Shown(*Window).front().second, u"FAILED: another digest"_qs);
     }
 
     // With 100,000 rows moving as their verdicts come, the window still handles its events at
