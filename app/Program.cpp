@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "listwindow/ListDisposal.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListWindow.h"
 #include "mainwindow/Main.h"
@@ -9,11 +10,12 @@
 namespace {
 // RunEventLoop runs the event loop, then deletes the windows that closed at its end: the last list
 // window to close ends the loop before its deletion comes round, and its run's threads must be
-// joined before the program ends.
+// joined, and its run freed, before the program ends.
 int RunEventLoop()
 {
     const int ExitCode = QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitForDisposals();
     return ExitCode;
 }
 } // namespace

@@ -131,6 +131,8 @@ struct ReaderFigures {
     long Queries = 0;
     double LongestQueryMs = 0;
     bool CellsRight = true; // every cell read was a cell of the table with the model's text
+    long SelectedAt = -1;   // the look at which the user pressed Ctrl+A
+    int SelectedRows = 0;   // the rows the reader was told were selected, at its last look
 };
 
 // ReadTable queries the table as a screen reader does on each look: the table's children, rows
@@ -148,12 +150,15 @@ void ReadTable(QTableView *Table, ReaderFigures &Figures)
     (void)Face->childCount();
     (void)Face->focusChild();
     // What is selected, which a reader says as the selection changes: all of it, once the user
-    // has pressed Ctrl+A to copy the rows (at the third look).
+    // has pressed Ctrl+A to copy the rows, as soon as the table has them all (from the third look
+    // on, so that the first looks see an empty selection).
     (void)Grid->selectedCellCount();
-    (void)Grid->selectedRowCount();
-    if (Figures.Queries == 3)
-        Table->selectAll();
+    Figures.SelectedRows = Grid->selectedRowCount();
     const int Rows = Grid->rowCount(), Columns = Grid->columnCount();
+    if (Figures.SelectedAt < 0 && Figures.Queries >= 3 && std::size_t(Rows) == kCheckRows) {
+        Table->selectAll();
+        Figures.SelectedAt = Figures.Queries;
+    }
     const int First = std::max(Table->rowAt(0), 0);
     int Last = Table->rowAt(Table->viewport()->height() - 1);
     Last = Last < 0 ? std::min(Rows - 1, First + 40) : Last;
@@ -168,12 +173,12 @@ void ReadTable(QTableView *Table, ReaderFigures &Figures)
     Figures.LongestQueryMs = std::max(Figures.LongestQueryMs, Milliseconds(Clock::now() - T0));
 }
 
-enum class Phase { Opening, Running, Ended };
+enum class Phase { Opening, Running, Ended, Closing };
 
 struct WindowFigures {
-    double LongestMs[3] = {0, 0, 0}; // by the phase in which the gap began
-    double OpenMs = 0;               // from the start to the window open
-    double TotalMs = 0;              // from the start to the outcome shown
+    double LongestMs[4] = {0, 0, 0, 0}; // by the phase in which the gap began
+    double OpenMs = 0;                  // from the start to the window open
+    double TotalMs = 0;                 // from the start to the outcome shown
     bool Ended = false;
     QString Summary;
     ReaderFigures Reader;
@@ -192,14 +197,15 @@ bool AnswerModal()
 
 // WatchWindow runs Open from the event loop, measures the longest gap between two handlings of
 // the events from then until the window shows its outcome (and half a second after), with a
-// screen reader reading its table every 100 ms when Reader is set.
+// screen reader reading its table every 100 ms when Reader is set; then closes the window, as its
+// user would, and measures the gaps until half a second after it was deleted.
 WindowFigures WatchWindow(const std::function<TfrmList *()> &Open, bool Reader)
 {
     WindowFigures Figures;
     QPointer<TfrmList> Window;
     Phase Now = Phase::Opening;
     const auto Start = Clock::now();
-    Clock::time_point Last = Start, EndedAt{};
+    Clock::time_point Last = Start, EndedAt{}, GoneAt{};
     QEventLoop Loop;
     QTimer Tick;
     Tick.setInterval(0);
@@ -221,7 +227,15 @@ WindowFigures WatchWindow(const std::function<TfrmList *()> &Open, bool Reader)
             Figures.Summary = Window->lblSummary->text();
         }
         if ((Now == Phase::Ended && At - EndedAt > std::chrono::milliseconds(500)) ||
-            At - Start > kLongestRun || (Now == Phase::Running && !Window))
+            (Now == Phase::Running && At - Start > kLongestRun)) {
+            Now = Phase::Closing;
+            if (Window)
+                Window->close(); // deleted on close, from the event loop
+        }
+        if (Now == Phase::Closing && !Window && GoneAt == Clock::time_point{})
+            GoneAt = At;
+        if ((GoneAt != Clock::time_point{} && At - GoneAt > std::chrono::milliseconds(500)) ||
+            (Now == Phase::Running && !Window))
             Loop.quit();
     });
     QTimer Look;
@@ -261,14 +275,22 @@ void PrintWindow(const WindowFigures &F, bool Reader)
     PrintGap("longest gap, opening (list read, folder walked)", F.LongestMs[0]);
     PrintGap("longest gap, the run to the outcome shown", F.LongestMs[1]);
     PrintGap("longest gap, after the outcome (0.5 s)", F.LongestMs[2]);
-    const double Longest = std::max({F.LongestMs[0], F.LongestMs[1], F.LongestMs[2]});
+    PrintGap("longest gap, closing the window (and 0.5 s)", F.LongestMs[3]);
+    const double Longest =
+        std::max({F.LongestMs[0], F.LongestMs[1], F.LongestMs[2], F.LongestMs[3]});
     PrintGap("longest gap of all", Longest);
     std::printf("   window open after %.0f ms, outcome shown after %.0f ms%s\n", F.OpenMs,
                 F.TotalMs, F.Ended ? "" : " (NOT ENDED: stopped)");
-    if (Reader)
+    if (Reader) {
         std::printf("   screen reader: %ld looks, longest %.1f ms, %ld events from Qt, cells %s\n",
                     F.Reader.Queries, F.Reader.LongestQueryMs, g_Events,
                     F.Reader.CellsRight ? "right" : "WRONG");
+        if (F.Reader.SelectedAt < 0)
+            std::printf("   Ctrl+A: NOT PRESSED (the table never had all its rows)\n");
+        else
+            std::printf("   Ctrl+A at look %ld; %d rows selected at the last look\n",
+                        F.Reader.SelectedAt, F.Reader.SelectedRows);
+    }
     std::printf("   outcome: %s\n", qPrintable(F.Summary.left(160)));
 }
 
@@ -331,7 +353,7 @@ void ListWindowSection(const Options &O)
     std::printf(
         "   list window, check of %zu lines (SHA256SUMS; one in %zu names a small file that "
         "is there, the rest files of a missing folder), a screen reader reading the "
-        "table every 100 ms, all rows selected (Ctrl+A) at its third look:\n",
+        "table every 100 ms, all rows selected (Ctrl+A) once the table has them all:\n",
         kCheckRows, kPresentEvery);
     std::error_code Ignored;
     if (const std::string Folder = MakeTempFolder(O, "kvsha1-bench-check"); !Folder.empty()) {

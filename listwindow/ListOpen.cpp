@@ -1,5 +1,6 @@
 #include "listwindow/ListOpen.h"
 
+#include "fileio/Descriptor.h"
 #include "fileio/FileAccess.h"
 #include "gui/Application.h"
 #include "gui/ErrorReason.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,15 +80,39 @@ std::optional<QString> ListTypeProblem(const QByteArray &Name)
     return std::nullopt;
 }
 
-// ReadWholeList reads the list Name into Bytes; the reason, ready to show, when it cannot. Its
-// type is asked first: a folder, a FIFO or a device is never opened.
-std::optional<QString> ReadWholeList(const QByteArray &Name, std::string &Bytes)
+// A dropped file is taken for a checksum list when its first lines, up to this many bytes, parse
+// as one: the window that checks it reads and parses it whole on a thread of its own, and the drop
+// of a file of gigabytes costs the window it was dropped on no more than this read.
+constexpr std::size_t kListSniffBytes = 64 * 1024;
+
+// BeginsAsList tells whether the file Name begins as a checksum list: its first kListSniffBytes,
+// without the line cut at their end when the file is longer, parse as one.
+bool BeginsAsList(const QByteArray &Name)
 {
-    if (std::optional<QString> Problem = ListTypeProblem(Name))
-        return Problem;
-    if (const FileResult Read = ReadListFile(Name, Bytes); !Read.Succeeded())
-        return ListReadFailureText(Name, Read);
-    return std::nullopt;
+    if (ListTypeProblem(Name))
+        return false;
+    const Descriptor File = Descriptor::Open(Name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (!File.Valid())
+        return false;
+    std::string Bytes(kListSniffBytes + 1, '\0');
+    std::size_t Got = 0;
+    while (Got < Bytes.size()) {
+        const ssize_t Read = File.Read(Bytes.data() + Got, Bytes.size() - Got);
+        if (Read < 0)
+            return false;
+        if (Read == 0)
+            break;
+        Got += std::size_t(Read);
+    }
+    Bytes.resize(Got);
+    if (Got > kListSniffBytes) {
+        const std::size_t End = Bytes.rfind('\n', kListSniffBytes - 1);
+        if (End == std::string::npos)
+            return false; // no line of a list is that long
+        Bytes.resize(End + 1);
+    }
+    ParsedChecksumList List;
+    return ParseChecksumList(Bytes, List) == ListProblem::None;
 }
 
 TfrmList *ShowWindow(ListJob Job)
@@ -253,14 +279,10 @@ void OpenDropped(QWidget *Owner, const QList<QByteArray> &Names)
 {
     if (Names.isEmpty())
         return;
-    if (Names.size() == 1 && platform::fileExists(Names.front())) {
-        std::string Bytes;
-        ParsedChecksumList List;
-        if (!ReadWholeList(AbsoluteName(Names.front()), Bytes) &&
-            ParseChecksumList(Bytes, List) == ListProblem::None) {
-            OpenCheckWindow(Owner, Names.front());
-            return;
-        }
+    if (Names.size() == 1 && platform::fileExists(Names.front()) &&
+        BeginsAsList(AbsoluteName(Names.front()))) {
+        OpenCheckWindow(Owner, Names.front());
+        return;
     }
     struct stat Info {};
     if (Names.size() == 1 && ::stat(Names.front().constData(), &Info) == 0 &&

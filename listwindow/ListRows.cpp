@@ -32,6 +32,32 @@ static_assert(
     }(),
     "kVerdictOrder must hold every verdict once");
 
+// The group of each verdict's rows (RowGroups.h): its place in kVerdictOrder.
+constexpr std::array<std::uint8_t, kListVerdictCount> kGroupOf = [] {
+    std::array<std::uint8_t, kListVerdictCount> Group{};
+    for (std::size_t Place = 0; Place < kVerdictOrder.size(); ++Place)
+        Group[std::size_t(kVerdictOrder[Place])] = std::uint8_t(Place);
+    return Group;
+}();
+
+std::vector<ListVerdict> Verdicts(const ListRun &Run)
+{
+    std::vector<ListVerdict> Each(Run.rowCount());
+    for (std::size_t Row = 0; Row < Each.size(); ++Row)
+        Each[Row] = Run.row(Row).Verdict;
+    return Each;
+}
+
+// Groups are the groups of Verdicts' rows, then of Extra rows more, which count as Unreadable.
+std::vector<std::uint8_t> Groups(const std::vector<ListVerdict> &Verdicts, std::size_t Extra)
+{
+    std::vector<std::uint8_t> Group(Verdicts.size() + Extra,
+                                    kGroupOf[std::size_t(ListVerdict::Unreadable)]);
+    for (std::size_t Row = 0; Row < Verdicts.size(); ++Row)
+        Group[Row] = kGroupOf[std::size_t(Verdicts[Row])];
+    return Group;
+}
+
 QString WithReason(const QString &Word, const FileResult &Reason)
 {
     return Word + QStringLiteral(": ") + FileFailureReason(Reason);
@@ -104,18 +130,12 @@ QString VerdictText(ListVerdict Verdict, const FileResult &Reason, bool Creating
 ListRowModel::ListRowModel(const ListRun &Run, std::vector<FolderProblem> Extra, bool Creating,
                            QObject *Parent)
     : QAbstractTableModel(Parent), m_run(Run), m_extra(std::move(Extra)), m_creating(Creating),
-      m_verdicts(Run.rowCount(), ListVerdict::Pending)
-{
-    const std::size_t Rows = m_verdicts.size() + m_extra.size();
-    m_order.reserve(Rows);
-    for (std::size_t Index = 0; Index < m_verdicts.size(); ++Index)
-        m_verdicts[Index] = Run.row(Index).Verdict;
-    sortRows();
-}
+      m_verdicts(Verdicts(Run)), m_groups(kListVerdictCount, Groups(m_verdicts, m_extra.size()))
+{}
 
 int ListRowModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : int(std::min(m_shown, m_order.size()));
+    return Parent.isValid() ? 0 : int(std::min(m_shown, m_groups.size()));
 }
 
 void ListRowModel::showFirst(std::size_t Count)
@@ -126,13 +146,13 @@ void ListRowModel::showFirst(std::size_t Count)
 bool ListRowModel::showMore(std::size_t Count)
 {
     const std::size_t Shown = std::size_t(rowCount());
-    if (Shown == m_order.size())
+    if (Shown == m_groups.size())
         return false;
-    const std::size_t Then = std::min(m_order.size(), Shown + Count);
+    const std::size_t Then = std::min(m_groups.size(), Shown + Count);
     beginInsertRows({}, int(Shown), int(Then - 1));
     m_shown = Then;
     endInsertRows();
-    return Then < m_order.size();
+    return Then < m_groups.size();
 }
 
 int ListRowModel::columnCount(const QModelIndex &Parent) const
@@ -199,15 +219,15 @@ QString ListRowModel::resultText(std::size_t Index) const
         Text +=
             IIf(IsSwedish(), QStringLiteral(" (läst med / för \\, som i en lista från Windows)"),
                 QStringLiteral(" (read with / for \\, as in a list from Windows)"));
-    if (Index < m_notes.size() && !m_notes[Index].isEmpty())
-        return Text.isEmpty() ? m_notes[Index] : Text + QStringLiteral(" - ") + m_notes[Index];
+    if (const QString Note = noteText(Index); !Note.isEmpty())
+        return Text.isEmpty() ? Note : Text + QStringLiteral(" - ") + Note;
     return Text;
 }
 
-void ListRowModel::setRowNotes(std::vector<QString> Notes)
+void ListRowModel::setRowNotes(RowNote Note)
 {
-    m_notes = std::move(Notes);
-    if (!m_order.empty())
+    m_note = std::move(Note);
+    if (m_groups.size() != 0)
         emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, ResultColumn));
 }
 
@@ -226,8 +246,7 @@ QVariant ListRowModel::data(const QModelIndex &Index, int Role) const
         return Tip.isEmpty() ? QVariant() : Tip;
     }
     if (Role == Qt::ForegroundRole && Index.column() == ResultColumn) {
-        const std::size_t Row = listIndex(Index.row());
-        if (Row < m_notes.size() && !m_notes[Row].isEmpty())
+        if (!noteText(listIndex(Index.row())).isEmpty())
             return QColor(0x80, 0x00, 0x00);
         return {};
     }
@@ -267,71 +286,42 @@ QString ListRowModel::rowText(int Row) const
     return nameText(Index) + u'\t' + sizeText(Index) + u'\t' + resultText(Index);
 }
 
-void ListRowModel::sortRows()
-{
-    // A counting sort by verdict, the groups in the order of kVerdictOrder, keeps the list's order
-    // within each group. It is the window's one walk of every row on each tick that brought
-    // verdicts: four counts side by side and no test in the loops keep ten million rows near
-    // 20 ms. The walk's problems count as Unreadable, after the run's rows.
-    const std::size_t Runs = m_verdicts.size();
-    const std::size_t Rows = Runs + m_extra.size();
-    const ListVerdict *Verdicts = m_verdicts.data();
-    std::array<std::array<std::size_t, kListVerdictCount>, 4> Counts{};
-    std::size_t Index = 0;
-    for (; Index + 4 <= Runs; Index += 4)
-        for (std::size_t Lane = 0; Lane < 4; ++Lane)
-            ++Counts[Lane][std::size_t(Verdicts[Index + Lane])];
-    for (; Index < Runs; ++Index)
-        ++Counts[0][std::size_t(Verdicts[Index])];
-    Counts[0][std::size_t(ListVerdict::Unreadable)] += m_extra.size();
-    std::array<std::uint32_t, kListVerdictCount> Next{};
-    std::size_t At = 0;
-    for (const ListVerdict Verdict : kVerdictOrder) {
-        Next[std::size_t(Verdict)] = std::uint32_t(At);
-        for (const auto &Lane : Counts)
-            At += Lane[std::size_t(Verdict)];
-    }
-    m_order.resize(Rows);
-    std::uint32_t *Order = m_order.data();
-    for (Index = 0; Index < Runs; ++Index)
-        Order[Next[std::size_t(Verdicts[Index])]++] = std::uint32_t(Index);
-    for (; Index < Rows; ++Index)
-        Order[Next[std::size_t(ListVerdict::Unreadable)]++] = std::uint32_t(Index);
-}
-
 void ListRowModel::refresh(ListRun &Run)
 {
-    bool Moved = false;
+    std::vector<RowGroups::Move> Moves;
     for (const std::size_t Index : Run.takeFinished()) {
         const ListVerdict Verdict = Run.row(Index).Verdict;
         if (Index < m_verdicts.size() && m_verdicts[Index] != Verdict) {
+            Moves.push_back({std::uint32_t(Index), kGroupOf[std::size_t(m_verdicts[Index])],
+                             kGroupOf[std::size_t(Verdict)]});
             m_verdicts[Index] = Verdict;
-            Moved = true;
         }
     }
-    if (m_order.empty())
+    if (m_groups.size() == 0)
         return;
-    if (!Moved) {
+    if (Moves.empty()) {
         // Sizes come in while rows wait; only the rows on the screen are painted again.
         emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, SizeColumn));
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The rows that the view keeps (its selection, its current row) are found again after the
+    // move by their rows' new places, each a binary search: no walk of every row.
     const QModelIndexList Before = persistentIndexList();
     std::vector<std::uint32_t> ListOf;
     ListOf.reserve(std::size_t(Before.size()));
     for (const QModelIndex &Kept : Before)
-        ListOf.push_back(m_order[std::size_t(Kept.row())]);
-    sortRows();
-    // Where each row went, for the rows that the view keeps (its selection, its current row): a
-    // map of every row, made only when there are such rows, since for ten million it is 40 MB.
-    std::vector<std::uint32_t> Where(Before.isEmpty() ? 0 : m_order.size());
-    for (std::size_t Row = 0; Row < Where.size(); ++Row)
-        Where[m_order[Row]] = std::uint32_t(Row);
+        ListOf.push_back(m_groups.at(std::size_t(Kept.row())));
+    m_groups.move(std::move(Moves));
     QModelIndexList After;
     After.reserve(Before.size());
-    for (qsizetype Kept = 0; Kept < Before.size(); ++Kept)
-        After << index(int(Where[ListOf[std::size_t(Kept)]]), Before[Kept].column());
+    for (qsizetype Kept = 0; Kept < Before.size(); ++Kept) {
+        const std::uint32_t Row = ListOf[std::size_t(Kept)];
+        const std::uint8_t Group = Row < m_verdicts.size()
+                                       ? kGroupOf[std::size_t(m_verdicts[Row])]
+                                       : kGroupOf[std::size_t(ListVerdict::Unreadable)];
+        After << index(int(m_groups.placeOf(Row, Group)), Before[Kept].column());
+    }
     changePersistentIndexList(Before, After);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

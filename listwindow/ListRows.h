@@ -3,9 +3,9 @@
 // million lines costs the window a few bytes a row.
 //
 // Rows that are not OK come first, grouped by their verdict in the order of kVerdictOrder, then
-// the rows still waiting, then the OK rows; within a group, the list's order. The order is worked
-// out again by a counting sort whenever verdicts came (refresh, from the window's timer): linear
-// in the rows, well under a millisecond for 100,000. The view's selection follows its rows
+// the rows still waiting, then the OK rows; within a group, the list's order. Only the rows whose
+// verdicts came move (refresh, from the window's timer), from group to group (RowGroups.h), so a
+// tick costs the rows that moved, not the rows of the list. The view's selection follows its rows
 // through every move, so a user who selected rows to copy keeps them while the run goes on.
 //
 // Names are shown as gui/ShownName.h shows them, so that names that differ never look alike; a
@@ -19,11 +19,13 @@
 
 #include "lists/FolderFiles.h"
 #include "lists/ListRun.h"
+#include "listwindow/RowGroups.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ListRowModel : public QAbstractTableModel {
@@ -50,27 +52,32 @@ public:
     // showMore shows up to Count more, true while some are still not shown: a view's setup is
     // linear in the rows (a tenth of a second for ten million), and a window that gives it a table
     // of millions a slice at a time keeps answering meanwhile. Every row is shown by default.
-    std::size_t allRows() const { return m_order.size(); }
+    std::size_t allRows() const { return m_groups.size(); }
     void showFirst(std::size_t Count);
     bool showMore(std::size_t Count);
 
     // rowText is the row shown at Row as copied: name, size and result separated by tabs.
     QString rowText(int Row) const;
 
-    // setRowNotes gives each row of the run, by its index in the list, a note that its result
-    // shows after it, in maroon ("OK - NOT SIGNED"): the list's signature does not vouch for it.
-    // An empty note, or none, leaves the row as it is.
-    void setRowNotes(std::vector<QString> Notes);
+    // setRowNotes has Note give each row of the run, by its index in the list, a note that its
+    // result shows after it, in maroon ("OK - NOT SIGNED"): the list's signature does not vouch
+    // for it. An empty note, or no Note, leaves the row as it is. Note is asked as a row is shown,
+    // so that the rows of a signed list of millions are not marked all at once.
+    using RowNote = std::function<QString(std::size_t Index)>;
+    void setRowNotes(RowNote Note);
 
 private:
     // The row at Row in the list's order (the run's index); the walk's problems follow the run's
     // rows.
-    std::size_t listIndex(int Row) const { return m_order[std::size_t(Row)]; }
+    std::size_t listIndex(int Row) const { return m_groups.at(std::size_t(Row)); }
     QByteArray nameBytes(std::size_t Index) const;
     QString nameText(std::size_t Index) const;
     QString sizeText(std::size_t Index) const;
     QString resultText(std::size_t Index) const;
-    void sortRows();
+    QString noteText(std::size_t Index) const
+    {
+        return m_note && Index < m_verdicts.size() ? m_note(Index) : QString();
+    }
 
     // algorithmText is what a checked row's verdict names: the algorithm that matched, the
     // candidates tried, or the algorithm not checked; empty when there is nothing to name.
@@ -81,8 +88,8 @@ private:
     bool m_creating;
     // The verdict of every run row as the table last showed it, and the rows in shown order.
     std::vector<ListVerdict> m_verdicts;
-    std::vector<std::uint32_t> m_order;
-    std::vector<QString> m_notes;
+    RowGroups m_groups;
+    RowNote m_note;
     std::size_t m_shown = ~std::size_t(0); // the rows the view is shown, from the first
 };
 

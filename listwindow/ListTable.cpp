@@ -203,6 +203,19 @@ ListTableView::ListTableView(QWidget *Parent) : QTableView(Parent)
     (void)Installed;
 }
 
+void ListTableView::setModel(QAbstractItemModel *Model)
+{
+    QTableView::setModel(Model);
+    // Before every move of the rows, the rows' header walks all its sections for those of a size,
+    // a place or a state of their own, to keep them across the move: 9 ms for ten million rows,
+    // at each tick that moved any. A header that is hidden and whose sections all have the one
+    // fixed height has none, so it is spared the walk; after the move it is told as before.
+    if (Model && verticalHeader()->isHidden() &&
+        verticalHeader()->sectionResizeMode(0) == QHeaderView::Fixed &&
+        !verticalHeader()->sectionsMoved() && verticalHeader()->hiddenSectionCount() == 0)
+        disconnect(Model, &QAbstractItemModel::layoutAboutToBeChanged, verticalHeader(), nullptr);
+}
+
 void ListTableView::setSelectionModel(QItemSelectionModel *Selection)
 {
     QTableView::setSelectionModel(Selection);

@@ -5,7 +5,9 @@
 // the selection's ranges, and a change is told by its first cell, so both cost the same for ten
 // rows as for ten million. Everything else is Qt's own table: its cells, headers and events. Its
 // column headers are drawn as if no column were selected: Qt finds out whether one is, and whether
-// its neighbours are, by a walk of the rows at every painting of the header.
+// its neighbours are, by a walk of the rows at every painting of the header. Its rows' header,
+// hidden and of one fixed height, is not asked before each move of the rows to walk them for
+// sections of their own, of which it has none.
 
 #pragma once
 
@@ -15,6 +17,7 @@ class ListTableView : public QTableView {
     Q_OBJECT
 public:
     explicit ListTableView(QWidget *Parent = nullptr);
+    void setModel(QAbstractItemModel *Model) override;
     void setSelectionModel(QItemSelectionModel *Selection) override;
 
 protected:

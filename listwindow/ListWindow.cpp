@@ -56,7 +56,8 @@ QAccessibleInterface *WindowAccessible(const QString &ClassName, QObject *Object
 TfrmList::TfrmList(ListJob Job) : TfrmList(std::move(Job), {}) {}
 
 TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
-    : QWidget(nullptr, Qt::Window), m_job(std::move(Job)), m_run(std::move(Wrap)),
+    : QWidget(nullptr, Qt::Window), m_job(std::move(Job)),
+      m_runOwned(std::make_unique<ListRun>(std::move(Wrap))), m_run(*m_runOwned),
       m_taskBar(QGuiApplication::desktopFileName())
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -75,19 +76,6 @@ TfrmList::TfrmList(ListJob Job, kvsha1::internal::FileSourceWrapper Wrap)
         StartPreparing();
     else
         StartAtOnce();
-}
-
-TfrmList::~TfrmList()
-{
-    // The preparation's thread may be starting the run: it ends first.
-    m_job.Preparation.reset();
-    m_run.setOnFinished({});
-    m_timer.stop();
-    m_run.stop();
-    m_taskBar.hideProgress();
-    // The model reads the run: it goes first.
-    tblRows->setModel(nullptr);
-    m_rows.reset();
 }
 
 void TfrmList::SetUpControls()
@@ -214,22 +202,6 @@ void TfrmList::btnStopClick()
         m_run.stop();
         btnStop->setEnabled(false);
     }
-}
-
-void TfrmList::closeEvent(QCloseEvent *Event)
-{
-    // The window goes at once; the run's threads end their reads on their own and are joined when
-    // the window is deleted.
-    m_run.stop();
-    m_timer.stop();
-    if (preparing()) {
-        m_job.Preparation->stop();
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        m_deleteWhenPrepared = true;
-    }
-    if (m_onClosed)
-        std::exchange(m_onClosed, {})(succeeded());
-    QWidget::closeEvent(Event);
 }
 
 QString TfrmList::CountsText() const

@@ -8,9 +8,10 @@
 //   panel's progress (FileProgress.h), on the task bar too, and the counts so far. So the window
 //   answers its keys and its table can be read, scrolled and copied while the files are read.
 // - Stop, Esc and closing the window stop the run; the run ends every read within 100 ms and the
-//   rows already done keep their verdicts. Closing does not wait for that: the run's threads are
-//   joined when the window is deleted, by then idle. Once the run has ended, the button closes
-//   the window, and so does Esc, as in a dialog; Tab goes from the table to the button.
+//   rows already done keep their verdicts. Closing does not wait for that: when the window is
+//   deleted, a thread of its own joins the run's threads and frees the run (ListWindowClose.cpp).
+//   Once the run has ended, the button closes the window, and so does Esc, as in a dialog; Tab goes
+//   from the table to the button.
 // - A new list is written only when every file was read or found unreadable, never after Stop,
 //   through the one atomic writer (fileio/ReplaceFile.h), so an old list stays whole until the new
 //   one is complete; a new list that would drop files of the old one is written only when the
@@ -147,7 +148,9 @@ private:
     State m_state = State::Running;
 
     ListJob m_job;
-    ListRun m_run;
+    // The run, handed at the window's deletion to a thread that frees it (ListDisposal.h).
+    std::unique_ptr<ListRun> m_runOwned;
+    ListRun &m_run;
     std::unique_ptr<ListRowModel> m_rows;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -192,10 +192,10 @@ void SignaturePanel::Show()
                                 : Warning ? QStringLiteral("QLabel { color: #805000; }")
                                           : QStringLiteral("QLabel { color: #800000; }"));
     btnDebianKey->setVisible(DebianHoldsKey(*m_job));
-    std::vector<QString> Notes(m_list.Lines.size());
-    for (std::size_t Index = 0; Index < Notes.size(); ++Index)
-        Notes[Index] = SignatureRowNote(*m_job, m_list.Lines[Index].LineNumber);
-    m_rows.setRowNotes(std::move(Notes));
+    // Each row's note is worked out as the row is shown, from the job as verified by then.
+    m_rows.setRowNotes([Job = m_job, &List = m_list](std::size_t Index) {
+        return SignatureRowNote(*Job, List.Lines[Index].LineNumber);
+    });
 }
 
 QString SignaturePanel::SummaryText() const

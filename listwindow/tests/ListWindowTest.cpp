@@ -5,6 +5,7 @@
 #include "listwindow/ListWindow.h"
 #include "fileio/FileAccess.h"
 #include "gui/ErrorReason.h"
+#include "listwindow/ListDisposal.h"
 #include "listwindow/ListOpen.h"
 #include "listwindow/ListPreparation.h"
 #include "listwindow/tests/ListWindowProbe.h"
@@ -37,14 +38,17 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -555,6 +559,49 @@ private slots:
         QVERIFY(!Window);
     }
 
+    // A window closed while its run's thread is in a read is deleted at once: the thread ends
+    // its read and the run is freed on a thread of their own, which WaitForDisposals waits for.
+    void closeWhileReading()
+    {
+        const QByteArray Content(4096, 'x');
+        QVERIFY(WriteFile(m_folder->filePath("f"), Content));
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, Sha1(Content) + "  f\n"));
+        // Each read is held until the test lets it go (or ten seconds have passed).
+        struct Gate {
+            std::mutex Lock;
+            std::condition_variable Changed;
+            bool Open = false;
+            int Held = 0;
+        };
+        const auto Reads = std::make_shared<Gate>();
+        const auto Held = SlowDisk([Reads](std::size_t) {
+            std::unique_lock Lock(Reads->Lock);
+            ++Reads->Held;
+            Reads->Changed.notify_all();
+            Reads->Changed.wait_for(Lock, std::chrono::seconds(10), [&] { return Reads->Open; });
+            --Reads->Held;
+            return std::chrono::milliseconds(0);
+        });
+        const auto HeldNow = [&] {
+            const std::lock_guard Lock(Reads->Lock);
+            return Reads->Held;
+        };
+        QPointer<TfrmList> Window = SlowWindow(CheckJob(ListName), Held);
+        QVERIFY(QTest::qWaitFor([&] { return HeldNow() > 0; }));
+        Window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window);
+        QCOMPARE(HeldNow(), 1);
+        {
+            const std::lock_guard Lock(Reads->Lock);
+            Reads->Open = true;
+        }
+        Reads->Changed.notify_all();
+        WaitForDisposals();
+        QCOMPARE(HeldNow(), 0);
+    }
+
     // While the folder is walked (slowly here: each folder takes 20 ms) the window shows how many
     // files were found so far, in the program's language and with its grouping of digits. Stop,
     // Esc and closing end the walk; nothing is written and the old list stays as it was.
@@ -757,6 +804,50 @@ private slots:
                  qPrintable(Window->prgBytes->format()));
         QTest::mouseClick(Window->btnStop, Qt::LeftButton);
         QVERIFY(WaitFinished(Window, 2000));
+    }
+
+    // Rows that the user selected stay selected, and the current row stays current, while their
+    // verdicts come and they move to their groups: the failed ones first, the OK ones last.
+    void selectionFollowsItsRows()
+    {
+        QByteArray List;
+        for (int File = 0; File < 60; ++File) {
+            const QByteArray Name = "file " + QByteArray::number(File).rightJustified(2, '0');
+            QVERIFY(WriteNamed(QFile::encodeName(m_folder->path()) + '/' + Name, Name));
+            List += Sha1(File % 3 == 0 ? "other" : Name) + "  " + Name + '\n';
+        }
+        const QString ListName = m_folder->filePath("SHA1SUMS");
+        QVERIFY(WriteFile(ListName, List));
+        QPointer<TfrmList> Window =
+            SlowWindow(CheckJob(ListName),
+                       SlowDisk([](std::size_t) { return std::chrono::milliseconds(20); }));
+        QVERIFY(WaitUntilActive(*Window));
+        QTRY_VERIFY(Window->tblRows->model()->rowCount() == 60);
+        // Rows still waiting, among them some that will fail and some that will be OK.
+        const QAbstractItemModel &Rows = *Window->tblRows->model();
+        QSet<QString> Chosen;
+        QString Current;
+        for (int Row = 59; Row >= 0 && Chosen.size() < 6; Row -= 7) {
+            if (!Rows.index(Row, ListRowModel::ResultColumn).data().toString().isEmpty())
+                continue;
+            Window->tblRows->selectionModel()->select(
+                Rows.index(Row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            Chosen << Rows.index(Row, 0).data().toString();
+            if (Current.isEmpty()) {
+                Window->tblRows->selectionModel()->setCurrentIndex(Rows.index(Row, 0),
+                                                                   QItemSelectionModel::NoUpdate);
+                Current = Rows.index(Row, 0).data().toString();
+            }
+        }
+        QVERIFY2(Chosen.size() >= 3, "the run ended before rows could be chosen");
+        QVERIFY(WaitFinished(Window, 10000));
+        QSet<QString> Selected;
+        for (const QModelIndex &Row : Window->tblRows->selectionModel()->selectedRows())
+            Selected << Row.data().toString();
+        QCOMPARE(Selected, Chosen);
+        QCOMPARE(Window->tblRows->currentIndex().data().toString(), Current);
+        QCOMPARE(ResultCount(*Window, u"FAILED: another digest"_qs), 20);
+        QCOMPARE(Shown(*Window).front().second, u"FAILED: another digest"_qs);
     }
 
     // With 100,000 rows moving as their verdicts come, the window still handles its events at
@@ -1208,8 +1299,31 @@ private slots:
         ModalAnswerer Answers({}, AnswerCreate(u"SHA-256"_qs));
         DropOn(First, Folder);
         QTRY_COMPARE(ListWindows().size(), 3);
-        QVERIFY(WaitFinished(NewWindow({First, Second})));
+        TfrmList *Third = NewWindow({First, Second});
+        QVERIFY(WaitFinished(Third));
         QCOMPARE(ReadFile(Folder + "/SHA256SUMS"), Sha256("b") + "  b\n");
+
+        // A file longer than what is read to tell whether it is a list: a list is checked whole,
+        // a text of no checksum line is listed.
+        QByteArray Long, Text;
+        for (int Line = 0; Line < 3000; ++Line) {
+            Long += Sha1("a") + "  a\n";
+            Text += "no digest on this line of text\n";
+        }
+        QVERIFY(WriteFile(m_folder->filePath("LONG.sha1"), Long));
+        QVERIFY(WriteFile(m_folder->filePath("text"), Text));
+        DropOn(First, m_folder->filePath("LONG.sha1"));
+        QTRY_COMPARE(ListWindows().size(), 4);
+        TfrmList *Fourth = NewWindow({First, Second, Third});
+        QVERIFY(WaitFinished(Fourth));
+        QCOMPARE(Fourth->lblSummary->text(), u"3,000 files: 3,000 OK."_qs);
+        DropOn(First, m_folder->filePath("text"));
+        QTRY_COMPARE(ListWindows().size(), 5);
+        TfrmList *Fifth = NewWindow({First, Second, Third, Fourth});
+        QVERIFY(WaitFinished(Fifth));
+        QVERIFY2(Fifth->lblList->text().startsWith(u"New list"_qs),
+                 qPrintable(Fifth->lblList->text()));
+        QCOMPARE(Shown(*Fifth), (QList{qMakePair(u"text"_qs, u"listed"_qs)}));
     }
 };
 
