@@ -7,6 +7,7 @@
 #include "digest/SHAKitbox.h"
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/Piece.h"
+#include "digest/internal/SHA1Blocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,11 @@ public:
     // it for every piece.
     void update(TSHA1Context &Context, const Piece &P, std::uint32_t Length)
     {
+        if (m_Noting && !P.Candidates.List.empty() && Context.BlockIndex == 0 &&
+            Length <= kPieceSize) {
+            updateNoting(Context, P, Length);
+            return;
+        }
         const std::uint8_t *const Data = P.Data;
         std::uint32_t Done = 0;
         for (const CollisionCandidate &C : P.Candidates.List) {
@@ -111,6 +117,11 @@ private:
         std::memcpy(Job.Block, Block, 64);
     }
 
+    // updateNoting is update through a compression that writes out every block's chaining value
+    // on its way, which spares stopping it around each candidate: on a busy machine the stops
+    // cost the digest as much as gathering the candidates costs the reader.
+    void updateNoting(TSHA1Context &Context, const Piece &P, std::uint32_t Length);
+
     // flush empties the full queue being filled: onto offer, or checked here.
     void flush();
     void check(Queue &Q);
@@ -118,6 +129,7 @@ private:
     // has and is still checking it.
     bool takeBack();
 
+    const SHA1NotingFunction m_Noting = SHA1ChosenNoting();
     Queue m_Own;
     std::unique_ptr<Queue> m_Second;
     Queue *m_Filling = &m_Own;
