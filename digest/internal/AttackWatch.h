@@ -1,6 +1,6 @@
-// The file digest's side of the collision check: the digest of the pieces, stopped around each
-// block that the read-ahead's filter let through, so that the full check of that block learns the
-// chaining values it needs.
+// The file digest's side of the collision check: the digest of the pieces, with the chaining values
+// around each block that the read-ahead's filter let through, which the full check of that block
+// needs.
 
 #pragma once
 
@@ -32,10 +32,11 @@ protected:
 };
 
 // AttackWatch digests pieces as SHA1Update does and checks the blocks that passed the filter in
-// full. It stops the compression before and after each such block, which gives the chaining
-// values that the check needs, and queues the check; the queue is worked off in batches, whose
-// checks run side by side, and before the answer is given. Every piece but the last is a whole
-// number of blocks, so a piece always starts on a block of its own.
+// full. The compression notes every block's output on its way where the chosen variant can (the
+// SHA extensions), and is stopped before and after each such block elsewhere; either gives the
+// chaining values that the check needs, and the check is queued; the queue is worked off in
+// batches, whose checks run side by side, and before the answer is given. Every piece but the last
+// is a whole number of blocks, so a piece always starts on a block of its own.
 //
 // The checks cost the digesting thread a twentieth of its time, and on a machine with a core to
 // spare the reader waits for free slots most of the time. So once acceptHelp has been called, a
