@@ -16,6 +16,34 @@ AttackWatch::~AttackWatch()
             WipeBytes(Q->Jobs, Q->Filled * sizeof Q->Jobs[0]);
 }
 
+void AttackWatch::updateNoting(TSHA1Context &Context, const Piece &P, std::uint32_t Length)
+{
+    // Chains[I] goes into block I of the piece, and comes out of block I-1.
+    std::uint32_t Chains[kPieceSize / 64 + 1][5] = {
+        {Context.H0, Context.H1, Context.H2, Context.H3, Context.H4}};
+    std::uint32_t State[5];
+    std::memcpy(State, Chains[0], sizeof State);
+    const std::uint32_t Whole = Length / 64 * 64;
+    FeedFetchingAhead(P.Data, Whole, P.FetchEnd, [&](const std::uint8_t *At, std::uint32_t Step) {
+        m_Noting(State, At, Step / 64, Chains + (At - P.Data) / 64 + 1);
+    });
+    Context.H0 = State[0];
+    Context.H1 = State[1];
+    Context.H2 = State[2];
+    Context.H3 = State[3];
+    Context.H4 = State[4];
+    // As SHA1Update counts: the low word with a carry into the high one (Whole is far below 2^29).
+    const std::uint32_t Bits = Whole << 3;
+    Context.BitCountLow += Bits;
+    if (Context.BitCountLow < Bits)
+        ++Context.BitCountHigh;
+    SHA1Update(Context, P.Data + Whole, Length - Whole);
+    for (const CollisionCandidate &C : P.Candidates.List) {
+        const std::size_t At = C.Block - P.Candidates.FirstBlock;
+        queue(Chains[At], Chains[At + 1], P.Data + 64 * At, C.Vectors);
+    }
+}
+
 void AttackWatch::acceptHelp()
 {
     if (!m_Second)

@@ -174,6 +174,15 @@ void SHA1Blocks(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Bl
     Compress(State, Data, Blocks);
 }
 
+SHA1NotingFunction SHA1ChosenNoting()
+{
+#ifdef KVSHA1_HAVE_SHANI
+    if (SHA1ChosenVariant().Function == &SHA1Blocks_ShaNi)
+        return &SHA1BlocksNoting_ShaNi;
+#endif
+    return nullptr;
+}
+
 std::span<const SHA256Variant> SHA256Variants()
 {
     return Chosen().Sha256Variants;

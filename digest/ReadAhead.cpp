@@ -125,9 +125,12 @@ void ReadAhead::readAll()
         const std::uint64_t Offset = Index * kSlotSize;
         // Reads past the cache ask for nothing; should they stop, the asking starts here.
         Advised = std::max(Advised, Offset);
+        // The advice looks up every page of its range one by one, which for a cached file cost
+        // the reader a tenth of its time with the filter; the cache's count is one walk.
         for (; !m_Uncached && Advised < Offset + kSlotSize + kAdviseAhead && Advised < m_Size;
              Advised += kAdviseStep)
-            m_Source.AdviseWillNeed(Advised, kAdviseStep);
+            if (m_Source.InCache(Advised, kAdviseStep) != ByteSource::Residence::Cached)
+                m_Source.AdviseWillNeed(Advised, kAdviseStep);
         const std::size_t Filled = fill(Index, Count);
         for (std::size_t Nth = 0; Nth < Filled; ++Nth, ++Index)
             if (!publish(m_Slots[Index % kSlots]))

@@ -36,9 +36,10 @@ inline __m128i NextWords(__m128i M0, __m128i M1, __m128i M2, __m128i M3)
     return _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(M0, M1), M2), M3);
 }
 
-} // namespace
-
-void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks)
+// Compress is SHA1Blocks_ShaNi, and with Chains also SHA1BlocksNoting_ShaNi: the stores of each
+// block's output stay off the chain of sha1rnds4, which is what bounds the speed.
+[[gnu::always_inline]] inline void Compress(std::uint32_t State[5], const std::uint8_t *Data,
+                                            std::size_t Blocks, std::uint32_t (*Chains)[5])
 {
     const __m128i ReverseBytes = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
 
@@ -88,6 +89,10 @@ void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::siz
         // The new E is the A of four steps before the end, rotated, plus the saved E.
         E = _mm_sha1nexte_epu32(Prev, ESaved);
         Abcd = _mm_add_epi32(Abcd, AbcdSaved);
+        if (Chains) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(*Chains), _mm_shuffle_epi32(Abcd, 0x1B));
+            (*Chains++)[4] = std::uint32_t(_mm_extract_epi32(E, 3));
+        }
     }
 
     Abcd = _mm_shuffle_epi32(Abcd, 0x1B);
@@ -97,4 +102,16 @@ void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::siz
     WipeVectorRegisters();
 }
 
+} // namespace
+
+void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks)
+{
+    Compress(State, Data, Blocks, nullptr);
+}
+
+void SHA1BlocksNoting_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks,
+                            std::uint32_t (*Chains)[5])
+{
+    Compress(State, Data, Blocks, Chains);
+}
 } // namespace kvsha1::internal

@@ -1,12 +1,13 @@
-// The file digest's side of the collision check: the digest of the pieces, stopped around each
-// block that the read-ahead's filter let through, so that the full check of that block learns the
-// chaining values it needs.
+// The file digest's side of the collision check: the digest of the pieces, with the chaining values
+// around each block that the read-ahead's filter let through, which the full check of that block
+// needs.
 
 #pragma once
 
 #include "digest/SHAKitbox.h"
 #include "digest/internal/CollisionDetect.h"
 #include "digest/internal/Piece.h"
+#include "digest/internal/SHA1Blocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,10 +32,11 @@ protected:
 };
 
 // AttackWatch digests pieces as SHA1Update does and checks the blocks that passed the filter in
-// full. It stops the compression before and after each such block, which gives the chaining
-// values that the check needs, and queues the check; the queue is worked off in batches, whose
-// checks run side by side, and before the answer is given. Every piece but the last is a whole
-// number of blocks, so a piece always starts on a block of its own.
+// full. The compression notes every block's output on its way where the chosen variant can (the
+// SHA extensions), and is stopped before and after each such block elsewhere; either gives the
+// chaining values that the check needs, and the check is queued; the queue is worked off in
+// batches, whose checks run side by side, and before the answer is given. Every piece but the last
+// is a whole number of blocks, so a piece always starts on a block of its own.
 //
 // The checks cost the digesting thread a twentieth of its time, and on a machine with a core to
 // spare the reader waits for free slots most of the time. So once acceptHelp has been called, a
@@ -52,6 +54,11 @@ public:
     // it for every piece.
     void update(TSHA1Context &Context, const Piece &P, std::uint32_t Length)
     {
+        if (m_Noting && !P.Candidates.List.empty() && Context.BlockIndex == 0 &&
+            Length <= kPieceSize) {
+            updateNoting(Context, P, Length);
+            return;
+        }
         const std::uint8_t *const Data = P.Data;
         std::uint32_t Done = 0;
         for (const CollisionCandidate &C : P.Candidates.List) {
@@ -111,6 +118,11 @@ private:
         std::memcpy(Job.Block, Block, 64);
     }
 
+    // updateNoting is update through a compression that writes out every block's chaining value
+    // on its way, which spares stopping it around each candidate: on a busy machine the stops
+    // cost the digest as much as gathering the candidates costs the reader.
+    void updateNoting(TSHA1Context &Context, const Piece &P, std::uint32_t Length);
+
     // flush empties the full queue being filled: onto offer, or checked here.
     void flush();
     void check(Queue &Q);
@@ -118,6 +130,7 @@ private:
     // has and is still checking it.
     bool takeBack();
 
+    const SHA1NotingFunction m_Noting = SHA1ChosenNoting();
     Queue m_Own;
     std::unique_ptr<Queue> m_Second;
     Queue *m_Filling = &m_Own;

@@ -68,8 +68,8 @@ inline constexpr std::size_t kRingAlignment = std::size_t(2) << 20;
 // kernel's readahead, which is only as deep as the ring lets the reader get ahead of the digest,
 // and each request of a virtual or USB disk takes long. So the reader then also asks for the part
 // of the file kAdviseAhead beyond where it reads, in steps of kAdviseStep, and the disk always has
-// several MiB of requests in hand. It costs page cache, not the process's memory, and a file that
-// is cached already only costs a lookup.
+// several MiB of requests in hand. It costs page cache, not the process's memory; a step that the
+// cache holds whole is not asked for, as the advice looks up each of its pages.
 inline constexpr std::uint64_t kAdviseAhead = std::uint64_t(32) << 20;
 inline constexpr std::uint64_t kAdviseStep = std::uint64_t(8) << 20;
 

@@ -30,6 +30,17 @@ void SHA1Blocks_Generic(std::uint32_t State[5], const std::uint8_t *Data, std::s
 void SHA1Blocks_Bmi2(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks);
 void SHA1Blocks_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks);
 
+// SHA1BlocksNoting is SHA1Blocks that also writes the chaining value after each block into
+// Chains (after block I into Chains[I]), for the collision check, which needs the values around
+// the blocks that passed its filter. SHA1NotingFunction gives it for the chosen variant, or
+// nullptr when that variant cannot note them on its way: calling it block by block would cost
+// more than stopping only around the blocks that need it.
+using SHA1NotingFunction = void (*)(std::uint32_t State[5], const std::uint8_t *Data,
+                                    std::size_t Blocks, std::uint32_t (*Chains)[5]);
+SHA1NotingFunction SHA1ChosenNoting();
+void SHA1BlocksNoting_ShaNi(std::uint32_t State[5], const std::uint8_t *Data, std::size_t Blocks,
+                            std::uint32_t (*Chains)[5]);
+
 // SHA1Variant describes one variant for the dispatcher, the tests and the benchmark.
 struct SHA1Variant {
     const char *Name;            // "ShaNi", "Bmi2", "Generic"

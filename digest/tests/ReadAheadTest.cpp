@@ -327,7 +327,7 @@ constexpr std::uint64_t kFileSize = 3 * kMiB + 123;
 // Every path delivers the file's bytes in the pieces that reads of kPieceSize would give, and
 // with the filter the candidates of a filter over the whole file. Each takes the readers and the
 // kind of reads that its file calls for, and reads through the cache only what it asked for
-// ahead; reads past the cache are aligned (the source checks).
+// ahead, unless the cache held it already; reads past the cache are aligned (the source checks).
 TEST(ReadAheadTest, EveryPathDeliversTheFile)
 {
     const struct {
@@ -383,11 +383,15 @@ TEST(ReadAheadTest, EveryPathDeliversTheFile)
             const std::uint64_t End = R.Offset + std::uint64_t(R.Delivered);
             EXPECT_EQ(R.PastCache,
                       R.Offset < Case.PastCacheBelow && !Source.cached(R.Offset, End - R.Offset));
-            const bool Due = !R.PastCache && R.Offset >= Case.AdvisedFrom;
+            const bool Due = !R.PastCache && R.Offset >= Case.AdvisedFrom &&
+                             !Source.cached(R.Offset, End - R.Offset);
             EXPECT_TRUE(!Due || AdvisedUpTo(Advice, R) >= End);
         }
-        for (const ScriptedSource::Advice &A : Advice)
+        // What the cache holds whole is not asked for: the advice would look up every page.
+        for (const ScriptedSource::Advice &A : Advice) {
             EXPECT_GE(A.Offset, Case.AdvisedFrom);
+            EXPECT_FALSE(Source.cached(A.Offset, std::min(A.Length, kFileSize - A.Offset)));
+        }
         EXPECT_EQ(Source.faults(), std::vector<std::string>{});
     }
 }

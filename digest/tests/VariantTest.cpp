@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <openssl/sha.h>
 #include <ostream>
 #include <random>
@@ -138,4 +139,35 @@ TEST(SHA1Dispatch, TakesTheVariantTheEnvironmentNames)
     if (!Named->usable())
         GTEST_SKIP() << Forced << " needs " << Named->Needs << ", which this build or CPU lacks";
     EXPECT_STREQ(kvsha1::internal::SHA1ChosenVariant().Name, Forced);
+}
+
+// The compression that notes each block's output (for the collision check) compresses as its
+// variant does and notes what compressing block by block gives; only the chosen variant offers
+// one, and only one that notes on its way.
+TEST(SHA1Dispatch, NotedChainsAreTheBlockByBlockOutputs)
+{
+    const kvsha1::internal::SHA1NotingFunction Noting = kvsha1::internal::SHA1ChosenNoting();
+    if (Noting == nullptr)
+        GTEST_SKIP() << kvsha1::internal::SHA1ChosenVariant().Name << " notes no chains";
+    std::mt19937 Rng(11);
+    std::vector<std::uint8_t> Data(64 * 67 + 3);
+    for (auto &B : Data)
+        B = std::uint8_t(Rng());
+    const std::uint8_t *const Message = Data.data() + 3; // unaligned
+    for (const std::size_t Blocks : {std::size_t(0), std::size_t(1), std::size_t(67)}) {
+        SCOPED_TRACE(Blocks);
+        std::uint32_t State[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+        std::uint32_t Expected[5];
+        std::memcpy(Expected, State, sizeof State);
+        // One more than the blocks, which must stay as it is.
+        const auto Chains = std::make_unique<std::uint32_t[][5]>(Blocks + 1);
+        Noting(State, Message, Blocks, Chains.get());
+        for (std::size_t I = 0; I < Blocks; ++I) {
+            kvsha1::internal::SHA1Blocks_Generic(Expected, Message + 64 * I, 1);
+            EXPECT_EQ(std::memcmp(Chains[I], Expected, sizeof Expected), 0) << "block " << I;
+        }
+        EXPECT_EQ(std::memcmp(State, Expected, sizeof State), 0);
+        const std::uint32_t Untouched[5] = {};
+        EXPECT_EQ(std::memcmp(Chains[Blocks], Untouched, sizeof Untouched), 0);
+    }
 }
