@@ -77,8 +77,10 @@ struct Found {
 
 // Walker lists the folders below the root as it reaches them. Real folders are walked first and
 // links to folders only afterwards, in the order of their names: which name a folder reached twice
-// is listed under then depends on the names alone, never on the order in which the file system
-// hands out its entries or the threads take their folders.
+// through a link is listed under then depends on the names alone, never on the order in which the
+// file system hands out its entries or the threads take their folders. A folder reached twice as
+// a real folder (a bind mount of a folder inside its own tree) goes to the thread that comes
+// first, which the order of the threads decides.
 class Walker {
 public:
     Walker(std::string_view Excluded, const FolderWalkOptions &Options, FolderListing &Out)

@@ -121,12 +121,25 @@ FileDigestResult ListRun::digestRow(std::size_t Index)
         Stopped.Outcome = kStopped;
         return Stopped;
     }
-    FileDigestResult Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
-    if (Request.Algorithms != All && Result.Outcome.Succeeded() && !Result.AttackFound &&
-        !matches(Index, Result))
-        readTheRest(Index, Name, All, Request, Result);
-    if (Turn)
-        giveDiskTurn();
+    // The turn goes back however the read ends, a throw included (no thread for the read-ahead,
+    // no memory), which the row survives as unreadable: a turn kept would leave the later long
+    // files waiting for ever once as many were kept as the disk is allowed.
+    struct TurnBack {
+        ListRun *Run;
+        ~TurnBack()
+        {
+            if (Run)
+                Run->giveDiskTurn();
+        }
+    };
+    FileDigestResult Result;
+    {
+        const TurnBack GiveBack{Turn ? this : nullptr};
+        Result = kvsha1::internal::DigestFile(Name, Request, m_Wrap);
+        if (Request.Algorithms != All && Result.Outcome.Succeeded() && !Result.AttackFound &&
+            !matches(Index, Result))
+            readTheRest(Index, Name, All, Request, Result);
+    }
     judge(Index, Name, Result);
     return Result;
 }

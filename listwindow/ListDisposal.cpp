@@ -16,7 +16,19 @@ struct Disposal {
 struct Disposals {
     std::mutex Lock;
     std::vector<Disposal> Running;
-    ~Disposals() { WaitForDisposals(); }
+    // Joined on this object itself: the static that All() returns is being destroyed by now.
+    ~Disposals() { WaitFor(*this); }
+
+    static void WaitFor(Disposals &Each)
+    {
+        std::vector<Disposal> Ended;
+        {
+            const std::lock_guard Held(Each.Lock);
+            Ended.swap(Each.Running);
+        }
+        for (Disposal &Old : Ended)
+            Old.Thread.join();
+    }
 };
 
 Disposals &All()
@@ -53,12 +65,5 @@ void DisposeOffThread(std::function<void()> Dispose)
 
 void WaitForDisposals()
 {
-    Disposals &Each = All();
-    std::vector<Disposal> Running;
-    {
-        const std::lock_guard Lock(Each.Lock);
-        Running.swap(Each.Running);
-    }
-    for (Disposal &Old : Running)
-        Old.Thread.join();
+    Disposals::WaitFor(All());
 }

@@ -193,14 +193,15 @@ std::string ListNamePrefix(const QByteArray &Folder, const QByteArray &ListName)
 }
 
 PreparedList PrepareList(const ListRun &Run, const QByteArray &Folder, const QByteArray &ListName,
-                         bool Write)
+                         const std::atomic<bool> *Stop)
 {
     PreparedList List;
     List.Name = ListName;
     const std::string Prefix = ListNamePrefix(Folder, ListName);
     List.Bytes = Run.createdList(&List.LeftOut, Prefix);
     List.Coverage = CompareWithOldList(ListName, Run, Prefix);
-    if (Write && List.Coverage.Kept == List.Coverage.Named)
+    if (List.Coverage.Kept == List.Coverage.Named &&
+        !(Stop && Stop->load(std::memory_order_acquire)))
         List.Written = ReplaceFile(ListName.toStdString(), List.Bytes);
     return List;
 }
@@ -213,7 +214,7 @@ PreparingList::PreparingList(const ListRun &Run, QByteArray Folder, QByteArray L
     m_thread = std::jthread([this, &Run, Folder = std::move(Folder), ListName = std::move(ListName),
                              Ready = std::move(Ready), List = std::move(List)]() mutable {
         try {
-            List.set_value(PrepareList(Run, Folder, ListName, true));
+            List.set_value(PrepareList(Run, Folder, ListName, &m_stop));
         } catch (...) {
             // Out of memory, say: the window shows it when it takes the list.
             List.set_exception(std::current_exception());

@@ -66,27 +66,31 @@ struct PreparedList {
 
 // PrepareList builds the new list of Run, a finished create run of Folder's files, for ListName,
 // once, and compares it with the old list there from the run's own names, without reading the new
-// bytes back. With Write, a list that keeps every file of the old one (or has none to replace) is
-// written at once through ReplaceFile; one that would drop some is left for the user's answer
-// (MayReplaceOldList). Nothing here touches a widget: the list window runs it on a thread of its
-// own, so that a list of a million files costs the window no pause.
+// bytes back. A list that keeps every file of the old one (or has none to replace) is written at
+// once through ReplaceFile, unless Stop, when given, has been set by then; one that would drop
+// some is left for the user's answer (MayReplaceOldList). Nothing here touches a widget: the list
+// window runs it on a thread of its own, so that a list of a million files costs the window no
+// pause.
 PreparedList PrepareList(const ListRun &Run, const QByteArray &Folder, const QByteArray &ListName,
-                         bool Write);
+                         const std::atomic<bool> *Stop = nullptr);
 
-// PreparingList runs PrepareList(Run, Folder, ListName, true) on a thread of its own and calls
-// Ready there once the list can be taken; its destruction waits for the thread, so Run must
-// outlive it.
+// PreparingList runs PrepareList(Run, Folder, ListName) on a thread of its own and calls Ready
+// there once the list can be taken; its destruction waits for the thread, so Run must outlive it.
 class PreparingList {
 public:
     PreparingList(const ListRun &Run, QByteArray Folder, QByteArray ListName,
                   std::function<void()> Ready);
     bool ready() const { return m_ready.load(std::memory_order_acquire); }
+    // stop keeps the list unwritten, unless it has been written already: Stop pressed, or the
+    // window closed, while the list was built.
+    void stop() { m_stop.store(true, std::memory_order_release); }
     // take gives the list, once, when ready.
     PreparedList take() { return m_list.get(); }
 
 private:
     std::future<PreparedList> m_list;
     std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_stop{false};
     std::jthread m_thread;
 };
 

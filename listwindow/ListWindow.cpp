@@ -199,6 +199,8 @@ void TfrmList::btnStopClick()
         m_state = State::Stopping;
         if (preparing())
             m_job.Preparation->stop();
+        if (m_preparing)
+            m_preparing->stop();
         m_run.stop();
         btnStop->setEnabled(false);
     }
@@ -375,7 +377,7 @@ void TfrmList::WriteList(std::optional<PreparedList> Prepared)
     for (;;) {
         // Built once at the end for the list's own place; another place needs its own names.
         PreparedList List = Prepared ? *std::exchange(Prepared, std::nullopt)
-                                     : PrepareList(m_run, m_job.Folder, Name, true);
+                                     : PrepareList(m_run, m_job.Folder, Name);
         m_leftOut = List.LeftOut;
         if (!List.Written) {
             if (!MayReplaceOldList(this, Name, List.Coverage, m_notWritten))

@@ -34,6 +34,8 @@ void TfrmList::closeEvent(QCloseEvent *Event)
     // The window goes at once; the run's threads end their reads on their own and are joined when
     // the window is deleted.
     m_run.stop();
+    if (m_preparing)
+        m_preparing->stop();
     m_timer.stop();
     if (preparing()) {
         m_job.Preparation->stop();

@@ -68,9 +68,17 @@ std::size_t RowGroups::placeOf(std::uint32_t Row, std::uint8_t Group) const
 void RowGroups::remove(Chunks &Group, const std::vector<std::uint32_t> &Rows)
 {
     // Chunk by chunk, each chunk touched once: the rows of Rows that fall in it go in one pass.
-    for (auto Next = Rows.begin(); Next != Rows.end();) {
-        std::vector<std::uint32_t> &Chunk = Group.Each[chunkOf(Group, *Next)];
-        const auto End = std::upper_bound(Next, Rows.end(), Chunk.back());
+    // The walk goes forward from the first chunk and searches no chunk again, since a chunk that
+    // this pass emptied has no last row to search by; the empty ones go at the end.
+    auto Next = Rows.begin();
+    for (std::size_t Index = Rows.empty() ? Group.Each.size() : chunkOf(Group, *Next);
+         Next != Rows.end() && Index < Group.Each.size(); ++Index) {
+        std::vector<std::uint32_t> &Chunk = Group.Each[Index];
+        const auto End = Index + 1 == Group.Each.size()
+                             ? Rows.end()
+                             : std::upper_bound(Next, Rows.end(), Chunk.back());
+        if (Next == End)
+            continue;
         std::vector<std::uint32_t> Kept;
         Kept.reserve(Chunk.size());
         std::set_difference(Chunk.begin(), Chunk.end(), Next, End, std::back_inserter(Kept));
