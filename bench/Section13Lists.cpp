@@ -104,27 +104,6 @@ private:
     std::size_t m_Files = 0;
 };
 
-// CheckRun times the engine checking List as the window does, from reading the list to the last
-// verdict, by the wall clock; a negative time unless every row is OK.
-std::function<double()> CheckRun(std::string List)
-{
-    return [List = std::move(List)] {
-        bool Ok = false;
-        const double Time = WallSeconds([&] {
-            std::ifstream In(List, std::ios::binary);
-            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-            ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
-                return;
-            ListRun Run;
-            Run.startCheck(List, std::move(Parsed));
-            Run.wait();
-            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
-        });
-        return Ok ? Time : -1.0;
-    };
-}
-
 // ShowsOutcome tells whether Window shows the outcome of its run: its Stop button has become
 // Close, which it does only once the run has ended.
 bool ShowsOutcome(const TfrmList &Window)
@@ -169,6 +148,32 @@ std::function<double()> ToolCheck(const char *Tool, const ListFolder &Folder,
 }
 
 } // namespace
+
+double CheckSeconds(const std::string &List, unsigned *Readers)
+{
+    bool Ok = false;
+    const double Time = WallSeconds([&] {
+        std::ifstream In(List, std::ios::binary);
+        const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
+        ParsedChecksumList Parsed;
+        if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
+            return;
+        ListRun Run;
+        Run.startCheck(List, std::move(Parsed));
+        Run.wait();
+        Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
+        if (Readers)
+            *Readers = Run.readers();
+    });
+    return Ok ? Time : -1.0;
+}
+
+std::function<double()> CheckRun(std::string List)
+{
+    return [List = std::move(List)] {
+        return CheckSeconds(List);
+    };
+}
 
 std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer, std::size_t Bytes)
 {

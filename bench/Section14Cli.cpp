@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,37 +78,6 @@ private:
     double m_Bytes = 0;
 };
 
-// InTree runs Script with sh in the tree's folder, the tree and the other words as its
-// arguments ($1 the folder, then $2 ...), never as part of the script.
-std::function<double()> InTree(const CliTree &Tree, const std::string &Script,
-                               std::vector<std::string> Words)
-{
-    std::vector<std::string> Arguments = {"sh", "-c", "cd \"$1\" && " + Script, "sh", Tree.path()};
-    Arguments.insert(Arguments.end(), Words.begin(), Words.end());
-    return CommandRun(std::move(Arguments), TimeKind::Wall);
-}
-
-// EngineCheck is the list engine checking the tree's list in this process, from reading the list
-// to the last verdict; negative unless every row is OK.
-std::function<double()> EngineCheck(std::string List)
-{
-    return [List = std::move(List)] {
-        bool Ok = false;
-        const double Time = WallSeconds([&] {
-            std::ifstream In(List, std::ios::binary);
-            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-            ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
-                return;
-            ListRun Run;
-            Run.startCheck(List, std::move(Parsed));
-            Run.wait();
-            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
-        });
-        return Ok ? Time : -1.0;
-    };
-}
-
 // EngineCreate is the list engine walking the tree and digesting every file in this process.
 std::function<double()> EngineCreate(std::string Folder)
 {
@@ -137,6 +105,14 @@ void Against(const Standings &S)
 
 } // namespace
 
+std::function<double()> InFolder(const std::string &Folder, const std::string &Script,
+                                 std::vector<std::string> Words)
+{
+    std::vector<std::string> Arguments = {"sh", "-c", "cd \"$1\" && " + Script, "sh", Folder};
+    Arguments.insert(Arguments.end(), Words.begin(), Words.end());
+    return CommandRun(std::move(Arguments), TimeKind::Wall);
+}
+
 void CliSection(const Options &O)
 {
     const unsigned Cores = UsableProcessors();
@@ -155,14 +131,14 @@ void CliSection(const Options &O)
                 "SHA256SUMS\n");
     std::vector<Contestant> Check = {
         {"kvsha1sum -c", Tree.bytes(),
-         InTree(Tree, "exec \"$2\" -c SHA256SUMS > /dev/null", {Cli})},
-        {"list engine (in process)", Tree.bytes(), EngineCheck(Tree.list())},
-        {"sha256sum -c", Tree.bytes(), InTree(Tree, "exec sha256sum -c SHA256SUMS", {})},
+         InFolder(Tree.path(), "exec \"$2\" -c SHA256SUMS > /dev/null", {Cli})},
+        {"list engine (in process)", Tree.bytes(), CheckRun(Tree.list())},
+        {"sha256sum -c", Tree.bytes(), InFolder(Tree.path(), "exec sha256sum -c SHA256SUMS", {})},
         {"find | xargs -P openssl dgst", Tree.bytes(),
-         InTree(Tree, Find, {std::to_string(Cores)})}};
+         InFolder(Tree.path(), Find, {std::to_string(Cores)})}};
     if (Rhash)
         Check.push_back({"rhash --sha256 -c", Tree.bytes(),
-                         InTree(Tree, "exec rhash --sha256 -c SHA256SUMS", {})});
+                         InFolder(Tree.path(), "exec rhash --sha256 -c SHA256SUMS", {})});
     else
         std::printf("   rhash did not run (scripts/install-deps installs it); left out\n");
     const Standings S = Contest(std::move(Check), O.Runs);
@@ -175,10 +151,10 @@ void CliSection(const Options &O)
         "   the same tree printed: kvsha1sum -a sha256 -r against the engine's create run\n");
     const Standings P =
         Contest({{"kvsha1sum -a sha256 -r", Tree.bytes(),
-                  InTree(Tree, "exec \"$2\" -a sha256 -r . > /dev/null", {Cli})},
+                  InFolder(Tree.path(), "exec \"$2\" -a sha256 -r . > /dev/null", {Cli})},
                  {"list engine (in process)", Tree.bytes(), EngineCreate(Tree.path())},
                  {"find | xargs -P openssl dgst", Tree.bytes(),
-                  InTree(Tree, Find, {std::to_string(Cores)})}},
+                  InFolder(Tree.path(), Find, {std::to_string(Cores)})}},
                 O.Runs);
     if (P.Ok)
         Against(P);

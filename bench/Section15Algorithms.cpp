@@ -88,27 +88,6 @@ constexpr DigestAlgorithm kMixed[] = {DigestAlgorithm::SHA256, DigestAlgorithm::
                                       DigestAlgorithm::BLAKE2b512, DigestAlgorithm::MD5,
                                       DigestAlgorithm::SHA1};
 
-// CheckRun checks the list at ListName with the list engine, by the wall clock; negative unless
-// every row is OK.
-std::function<double()> CheckRun(std::string ListName)
-{
-    return [ListName = std::move(ListName)] {
-        std::ifstream In(ListName, std::ios::binary);
-        const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-        bool Ok = false;
-        const double T = WallSeconds([&] {
-            ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed, ListName) != ListProblem::None)
-                return;
-            ListRun Run;
-            Run.startCheck(ListName, std::move(Parsed));
-            Run.wait();
-            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
-        });
-        return Ok ? T : -1.0;
-    };
-}
-
 // MixedLists writes Files files of Size bytes into Folder and two lists of them: every file in
 // SHA-256 (SHA256SUMS) and each in one of kMixed in turn, in BSD lines (MIXED). False when they
 // cannot be written.

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,21 +99,10 @@ std::function<double()> ColdCheck(const ColdFolder &Folder, DigestAlgorithm Algo
     return [&Folder, Algorithm, &Streams] {
         if (!Folder.drop())
             return -1.0;
-        const std::string List = Folder.list(Algorithm);
-        bool Ok = false;
-        const double Time = WallSeconds([&] {
-            std::ifstream In(List, std::ios::binary);
-            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-            ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
-                return;
-            ListRun Run;
-            Run.startCheck(List, std::move(Parsed));
-            Run.wait();
-            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
-            Streams.push_back(Run.readers());
-        });
-        return Ok ? Time : -1.0;
+        unsigned Readers = 0;
+        const double Time = CheckSeconds(Folder.list(Algorithm), &Readers);
+        Streams.push_back(Readers);
+        return Time;
     };
 }
 

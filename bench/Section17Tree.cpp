@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <unistd.h>
@@ -163,37 +162,6 @@ private:
     std::vector<std::string> m_Small;
 };
 
-// InTree runs Script with sh in the tree's folder, with the words as its arguments ($1 the folder,
-// then $2 ...), never as part of the script.
-std::function<double()> InTree(const SystemTree &Tree, const std::string &Script,
-                               std::vector<std::string> Words)
-{
-    std::vector<std::string> Arguments = {"sh", "-c", "cd \"$1\" && " + Script, "sh", Tree.path()};
-    Arguments.insert(Arguments.end(), Words.begin(), Words.end());
-    return CommandRun(std::move(Arguments), TimeKind::Wall);
-}
-
-// EngineCheck is the list engine checking the tree's list in this process, from reading the list
-// to the last verdict; negative unless every row is OK.
-std::function<double()> EngineCheck(std::string List)
-{
-    return [List = std::move(List)] {
-        bool Ok = false;
-        const double Time = WallSeconds([&] {
-            std::ifstream In(List, std::ios::binary);
-            const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-            ParsedChecksumList Parsed;
-            if (ParseChecksumList(Bytes, Parsed, List) != ListProblem::None)
-                return;
-            ListRun Run;
-            Run.startCheck(List, std::move(Parsed));
-            Run.wait();
-            Ok = Run.counts().of(ListVerdict::OK) == Run.rowCount();
-        });
-        return Ok ? Time : -1.0;
-    };
-}
-
 // SmallFloor opens, reads and closes every small file of the tree on this one thread without
 // hashing, one read each (a read that ends short is the end, as the file digest takes it): what
 // one core needs per small file at the least.
@@ -285,15 +253,15 @@ void TreeSection(const Options &O)
     const std::vector<std::uint8_t> Buffer = MakeBuffer();
     const std::string Xargs = "find . -type f ! -name SHA256SUMS -print0 | xargs -0 -P \"$2\" "
                               "-n 500 openssl dgst -sha256 > /dev/null";
-    const Standings S =
-        Contest({{"list engine (in process)", Tree.bytes(), EngineCheck(Tree.list())},
-                 {"kvsha1sum -c", Tree.bytes(),
-                  InTree(Tree, "exec \"$2\" -c SHA256SUMS > /dev/null", {KVSHA1SUM_PROGRAM})},
-                 {"find | xargs -P openssl dgst", Tree.bytes(),
-                  InTree(Tree, Xargs, {std::to_string(Cores)})},
-                 {"SHA256Update in memory", double(std::size_t(256) << 20), Sha256InMemory(Buffer)},
-                 {"open, read, close; 1 core", double(Tree.smallFiles().size()), SmallFloor(Tree)}},
-                O.Runs);
+    const Standings S = Contest(
+        {{"list engine (in process)", Tree.bytes(), CheckRun(Tree.list())},
+         {"kvsha1sum -c", Tree.bytes(),
+          InFolder(Tree.path(), "exec \"$2\" -c SHA256SUMS > /dev/null", {KVSHA1SUM_PROGRAM})},
+         {"find | xargs -P openssl dgst", Tree.bytes(),
+          InFolder(Tree.path(), Xargs, {std::to_string(Cores)})},
+         {"SHA256Update in memory", double(std::size_t(256) << 20), Sha256InMemory(Buffer)},
+         {"open, read, close; 1 core", double(Tree.smallFiles().size()), SmallFloor(Tree)}},
+        O.Runs);
     if (S.Ok)
         PrintTree(S, Tree, Cores);
     else

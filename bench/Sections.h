@@ -71,6 +71,18 @@ void ColdListsSection(const Options &O);
 // file is dropped, so the other work on the machine keeps its cache (sections 5 and 16).
 bool DropFromCache(const std::string &Path);
 
+// CheckSeconds is the list engine checking List as the window does, from reading the list to the
+// last verdict, by the wall clock; negative unless every row is OK. Readers, when given, gets how
+// many files the run read at once at its end. CheckRun makes a contestant's work of it (sections
+// 13 to 17).
+double CheckSeconds(const std::string &List, unsigned *Readers = nullptr);
+std::function<double()> CheckRun(std::string List);
+
+// InFolder runs Script with sh in Folder, with the words as its arguments ($1 the folder, then
+// $2 ...), never as part of the script, by the wall clock (sections 14 and 17).
+std::function<double()> InFolder(const std::string &Folder, const std::string &Script,
+                                 std::vector<std::string> Words);
+
 // Sha256EngineRun is EngineRun's SHA-256 twin: SHA256Update over the cached buffer, Bytes bytes
 // (sections 13 and 16).
 std::function<double()> Sha256EngineRun(const std::vector<std::uint8_t> &Buffer, std::size_t Bytes);
