@@ -125,6 +125,11 @@ struct ListNameMeaning {
 };
 ListNameMeaning ListNameAlgorithm(std::string_view ListName);
 
+// LowerAscii is Text with its letters A to Z in lower case, and every other byte as it is: list
+// names and digest files' extensions are matched without regard to case, and a name's bytes are
+// no text in any one encoding.
+std::string LowerAscii(std::string_view Text);
+
 // ListFileName is the name GNU's tools give a list of Algorithm: "SHA256SUMS", "B2SUMS", ...
 const char *ListFileName(DigestAlgorithm Algorithm);
 

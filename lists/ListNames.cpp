@@ -7,15 +7,6 @@
 
 namespace {
 
-std::string Lower(std::string_view Text)
-{
-    std::string Out(Text);
-    for (char &C : Out)
-        if (C >= 'A' && C <= 'Z')
-            C = char(C - 'A' + 'a');
-    return Out;
-}
-
 // NamesWord tells whether the lower-case Name ends in "." Word, or starts with "checksum." Word
 // followed by nothing or by a character that no algorithm's word goes on with.
 bool NamesWord(const std::string &Name, const std::string &Word)
@@ -42,11 +33,20 @@ constexpr struct {
 
 } // namespace
 
+std::string LowerAscii(std::string_view Text)
+{
+    std::string Out(Text);
+    for (char &C : Out)
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+    return Out;
+}
+
 ListNameMeaning ListNameAlgorithm(std::string_view ListName)
 {
     const std::size_t Slash = ListName.rfind('/');
     const std::string Name =
-        Lower(Slash == std::string_view::npos ? ListName : ListName.substr(Slash + 1));
+        LowerAscii(Slash == std::string_view::npos ? ListName : ListName.substr(Slash + 1));
     if (Name.empty())
         return {};
     for (const auto &Row : kForeign)
@@ -54,7 +54,7 @@ ListNameMeaning ListNameAlgorithm(std::string_view ListName)
             return {std::nullopt, Row.Algorithm};
     for (const AlgorithmInfo &Row : AlgorithmInfos()) {
         for (const char *List : Row.ListNames)
-            if (List && Name == Lower(List))
+            if (List && Name == LowerAscii(List))
                 return {Row.Algorithm, {}};
         for (const char *Word : Row.Words)
             if (Word && NamesWord(Name, Word))

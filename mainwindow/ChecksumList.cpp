@@ -18,15 +18,6 @@ namespace {
 // The extensions of a file's own digest files, in the order in which they are consulted.
 constexpr std::array<const char *, 5> kOwnExtensions = {"sha256", "sha512", "sha1", "md5", "b2"};
 
-std::string Lower(std::string_view Text)
-{
-    std::string Out(Text);
-    for (char &C : Out)
-        if (C >= 'A' && C <= 'Z')
-            C = char(C - 'A' + 'a');
-    return Out;
-}
-
 bool NamesFile(std::string_view Listed, std::string_view Name)
 {
     if (Listed.substr(0, 2) == "./")
@@ -80,7 +71,7 @@ bool IsFolderList(const std::string &Name)
         return true;
     for (const AlgorithmInfo &Row : AlgorithmInfos())
         for (const char *List : Row.ListNames)
-            if (List && (Name == Lower(List) || Name == Lower(List) + ".txt"))
+            if (List && (Name == LowerAscii(List) || Name == LowerAscii(List) + ".txt"))
                 return true;
     return false;
 }
@@ -200,13 +191,13 @@ QList<QByteArray> ChecksumListNames(const QByteArray &FileName)
     for (const char *Extension : kOwnExtensions)
         for (const std::string &Entry : *Entries)
             if (Entry.size() == Own.size() + 1 + std::strlen(Extension) && Entry.starts_with(Own) &&
-                Entry[Own.size()] == '.' && Lower(Entry.substr(Own.size() + 1)) == Extension)
+                Entry[Own.size()] == '.' && LowerAscii(Entry.substr(Own.size() + 1)) == Extension)
                 Names << Folder + QByteArray::fromStdString(Entry);
     // Lists whose name names their algorithm come before those that leave it to the lines.
     for (const bool Named : {true, false})
         for (const std::string &Entry : *Entries) {
             const QByteArray Path = Folder + QByteArray::fromStdString(Entry);
-            if (Entry != Own && IsFolderList(Lower(Entry)) && !Names.contains(Path) &&
+            if (Entry != Own && IsFolderList(LowerAscii(Entry)) && !Names.contains(Path) &&
                 ListNameAlgorithm(Entry).Algorithm.has_value() == Named)
                 Names << Path;
         }
@@ -219,7 +210,7 @@ bool IsOwnDigestFile(const QByteArray &List, const QByteArray &FileName)
     const QByteArray Name = List.mid(List.lastIndexOf('/') + 1);
     if (!Name.startsWith(Own + '.'))
         return false;
-    const std::string Extension = Lower(Name.mid(Own.size() + 1).toStdString());
+    const std::string Extension = LowerAscii(Name.mid(Own.size() + 1).toStdString());
     return std::find(kOwnExtensions.begin(), kOwnExtensions.end(), Extension) !=
            kOwnExtensions.end();
 }
